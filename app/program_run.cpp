@@ -1,0 +1,152 @@
+#include "app/program_run.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "frontends/render.h"
+#include "frontends/terminal.h"
+#include "platform/dump.h"
+#include "platform/error.h"
+#include "platform/key_script.h"
+#include "platform/state_file.h"
+
+namespace lesson {
+namespace {
+
+struct Options {
+  std::string state, keys, dump, png;
+  bool terminal = false;
+  bool real_time = false;
+};
+
+const char* kUsage = "usage: %s --state FILE [--keys SCRIPT] [--dump FILE] [--png FILE] [--terminal] [--real-time]\n";
+
+bool parse(const std::vector<std::string>& args, Options& o, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      into = args[++i];
+      return true;
+    };
+    if (a == "--state") {
+      if (!value(o.state)) return false;
+    } else if (a == "--keys") {
+      if (!value(o.keys)) return false;
+    } else if (a == "--dump") {
+      if (!value(o.dump)) return false;
+    } else if (a == "--png") {
+      if (!value(o.png)) return false;
+    } else if (a == "--terminal") {
+      o.terminal = true;
+    } else if (a == "--real-time") {
+      o.real_time = true;
+    } else {
+      error = "unknown option " + a;
+      return false;
+    }
+  }
+  if (o.state.empty()) {
+    error = "--state FILE is required";
+    return false;
+  }
+  return true;
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error(path + ": cannot be read");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void write_outputs(const vpc::Machine& m, const Options& o) {
+  if (!o.dump.empty()) {
+    std::ofstream out(o.dump, std::ios::binary | std::ios::trunc);
+    out << vpc::dump_screen(m.screen);
+    if (!out) throw std::runtime_error(o.dump + ": cannot be written");
+  }
+  if (!o.png.empty()) vpc::write_png(vpc::render_screen(m.screen), o.png);
+}
+
+}  // namespace
+
+int run_program_executable(const vpc::ProgramTable& table, const std::string& name,
+                           const std::vector<std::string>& args) {
+  Options o;
+  std::string error;
+  if (!parse(args, o, error)) {
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+    std::fprintf(stderr, kUsage, name.c_str());
+    return kExitUsage;
+  }
+  const vpc::Program* program = table.find(name);
+  if (!program) {
+    std::fprintf(stderr, "%s: no such program\n", name.c_str());
+    return kExitUsage;
+  }
+  vpc::Machine m;
+  std::unique_ptr<vpc::FrontEnd> front;
+  vpc::ScriptFrontEnd* script = nullptr;
+  try {
+    if (!o.keys.empty()) {
+      auto s = std::make_unique<vpc::ScriptFrontEnd>(vpc::parse_key_script(read_text(o.keys), o.keys), o.real_time);
+      script = s.get();
+      front = std::move(s);
+    }
+    vpc::load_state(m, o.state);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+    return kExitUsage;
+  }
+  if (o.terminal) {
+    std::string why;
+    front = vpc::make_terminal_front_end({}, &why);
+    script = nullptr;
+    if (!front) {
+      std::fprintf(stderr, "%s: %s\n", name.c_str(), why.c_str());
+      return kExitUsage;
+    }
+  }
+  m.set_front_end(front.get());
+  if (script) script->start(m.keyboard);
+
+  int status = kExitSwitched;
+  std::string message;
+  try {
+    (*program)(m);
+    message = "the program ended without switching to another";
+    status = kExitPlatformError;
+  } catch (const vpc::SwitchRequest&) {
+    status = kExitSwitched;
+  } catch (const vpc::PlatformError& e) {
+    message = e.what();
+    status = kExitPlatformError;
+  } catch (const vpc::KeysExhausted& e) {
+    message = e.what();
+    status = kExitKeysExhausted;
+  } catch (const vpc::StopRequest&) {
+    message = "stopped";
+    status = kExitStopped;
+  }
+  // The front end goes first, so that the terminal is restored before any report.
+  m.set_front_end(nullptr);
+  front.reset();
+  try {
+    write_outputs(m, o);
+    if (status == kExitSwitched) vpc::save_state(m, o.state);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+    return kExitUsage;
+  }
+  if (status != kExitSwitched) std::fprintf(stderr, "%s: %s\n", name.c_str(), message.c_str());
+  return status;
+}
+
+}  // namespace lesson

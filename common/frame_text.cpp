@@ -1,0 +1,141 @@
+#include "common/frame_text.h"
+
+#include "platform/error.h"
+
+namespace lesson {
+namespace {
+
+void add_line(LineBuffer& buffer, std::string line, long record_no) {
+  if (buffer.line_count() >= kMaxLines) {
+    vpc::fail(vpc::kSubscriptOutOfRange, "the text block ending at record " + std::to_string(record_no) +
+                                             " has more than 85 lines");
+  }
+  buffer.lines.push_back(std::move(line));
+}
+
+std::string rtrim_spaces(const std::string& s) {
+  size_t end = s.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+
+bool all_spaces(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+
+// Character at 1-based position p; a missing character counts as a break.
+bool break_at(const std::string& s, int p) {
+  if (p < 1 || static_cast<size_t>(p) > s.size()) return true;
+  return is_break(static_cast<unsigned char>(s[static_cast<size_t>(p - 1)]));
+}
+
+}  // namespace
+
+long read_block(Module& mod, LineBuffer& buffer, long start, LineForm form) {
+  buffer.lines.clear();
+  const long last = mod.whole(mod.block.frame_last, "frame_last");
+  long n = start;
+  mod.read_record(n);
+  if (form == LineForm::single) {
+    while (mod.record()[0] != '>' && n <= last) {
+      add_line(buffer, mod.record(), n);
+      mod.read_record(++n);
+    }
+    return n;
+  }
+  auto within = [&](long first) { return form == LineForm::pair_strict ? first < last : first <= last; };
+  while (mod.record()[0] != '>' && within(n)) {
+    std::string first = rtrim_spaces(mod.record());
+    mod.read_record(n + 1);
+    add_line(buffer, first + mod.record(), n);
+    n += 2;
+    mod.read_record(n);
+  }
+  return n;
+}
+
+std::string substitute_line(std::string line, const vpc::TextList& subst) {
+  size_t p0 = 0;
+  for (;;) {
+    const size_t p = line.find('&', p0);
+    if (p == std::string::npos) break;
+    p0 = p + 1;
+    if (p + 1 < line.size() && line[p + 1] >= '0' && line[p + 1] <= '9') {
+      const std::string& text = subst.at(static_cast<size_t>(line[p + 1] - '0'));
+      if (line.size() - 2 + text.size() > kMaxLineLength) break;
+      line.replace(p, 2, text);
+    }
+  }
+  return line;
+}
+
+void reflow(std::vector<std::string>& lines, int m, int w) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string& line = lines[i];
+    // 1. Trailing break characters go (a line of nothing else stays).
+    size_t k = line.size();
+    while (k > 0 && is_break(static_cast<unsigned char>(line[k - 1]))) --k;
+    if (k > 0) line.resize(k);
+    if (static_cast<int>(line.size()) <= w) continue;
+    // 3. The cut: the last break character from w down to m + 1.
+    int p = 0;
+    for (int q = w; q >= m + 1; --q) {
+      if (break_at(line, q)) {
+        p = q;
+        break;
+      }
+    }
+    std::string tail;
+    if (p > 0) {
+      tail = line.substr(static_cast<size_t>(p - 1));
+      line.resize(static_cast<size_t>(p - 1));
+    } else {
+      tail = " " + line.substr(static_cast<size_t>(w));
+      line.resize(static_cast<size_t>(w));
+    }
+    const std::string indent(static_cast<size_t>(m - 1), ' ');
+    if (i + 1 == lines.size()) {
+      if (all_spaces(tail)) tail.clear();
+      if (lines.size() >= kMaxLines) vpc::fail(vpc::kSubscriptOutOfRange, "the reflowed text has more than 85 lines");
+      lines.push_back(indent + tail);
+      continue;
+    }
+    const std::string& next = lines[i + 1];
+    if (break_at(next, m) && break_at(next, m + 1)) {
+      if (lines.size() >= kMaxLines) vpc::fail(vpc::kSubscriptOutOfRange, "the reflowed text has more than 85 lines");
+      lines.insert(lines.begin() + static_cast<long>(i) + 1, indent + tail);
+      continue;
+    }
+    if (all_spaces(tail)) tail.clear();
+    const size_t keep = std::min(next.size(), static_cast<size_t>(m - 1));
+    std::string merged = next.substr(0, keep) + tail;
+    if (!break_at(next, m)) merged += ' ';
+    if (next.size() >= static_cast<size_t>(m)) merged += next.substr(static_cast<size_t>(m - 1));
+    lines[i + 1] = std::move(merged);
+  }
+}
+
+void substitute_and_reflow(LineBuffer& buffer, const SharedBlock& block, int wrap_margin, int wrap_width) {
+  for (auto& line : buffer.lines) line = substitute_line(std::move(line), block.subst);
+  reflow(buffer.lines, wrap_margin, wrap_width);
+}
+
+std::string simple_substitute(const std::string& record, const vpc::TextList& subst) {
+  const size_t p = record.find('&');
+  if (p == std::string::npos) return record;
+  int d = 0;
+  if (p + 1 < record.size() && record[p + 1] >= '0' && record[p + 1] <= '9') d = record[p + 1] - '0';
+  const size_t cut = std::min(record.size(), p + 2);
+  return record.substr(0, p) + subst.at(static_cast<size_t>(d)) + record.substr(cut);
+}
+
+void show_lines_as_is(Module& mod, const LineBuffer& buffer, int row, int col) {
+  for (int i = 1; i <= buffer.line_count(); ++i) {
+    mod.m.screen.move_cursor(row + i - 1, col);
+    mod.put(buffer.line(i).substr(0, static_cast<size_t>(80 - col)));
+  }
+}
+
+void show_lines(Module& mod, const LineBuffer& buffer, int row, int col) {
+  mod.colours(mod.text_colour(), 0);
+  show_lines_as_is(mod, buffer, row, col);
+}
+
+}  // namespace lesson

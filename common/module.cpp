@@ -1,0 +1,98 @@
+#include "common/module.h"
+
+#include <cassert>
+
+#include "platform/error.h"
+
+namespace lesson {
+
+void Module::load_clear_window_routine() {
+  m.load_memory_image(block.data_drive + ":clrwnd2.bin", routine_);
+  routine_loaded_ = true;
+}
+
+const std::string& Module::record() const {
+  assert(record_bound_);
+  return m.record_buffer();
+}
+
+void Module::read_record(long n) {
+  assert(record_bound_);
+  m.read_record(n);
+}
+
+std::string Module::read_pause_key() {
+  for (;;) {
+    std::string k = m.poll_key();
+    if (k.empty()) continue;
+    if (k.size() == 1 && k[0] >= 'a' && k[0] <= 'z') k[0] = static_cast<char>(k[0] - 32);
+    return k;
+  }
+}
+
+void Module::move_to_position(const std::string& position) {
+  auto two = [&](size_t from) { return round16(numeric_value(position.substr(std::min(from, position.size()), 2)), "prompt_pos"); };
+  m.screen.move_cursor(two(0), two(2));
+}
+
+void Module::run_pending_pause() {
+  const int mode = round16(block.pause_code, "pause_code") & 15;
+  block.pause_mode = static_cast<float>(mode);
+  if (mode != 0) {
+    for (;;) {
+      block.set_flag(block.quit_flag, false);
+      const std::string key = read_pause_key();
+      if (mode == 1) {
+        if (key == " ") break;
+      } else if (mode == 3) {
+        if (key == " ") break;
+        if (key == "Q") {
+          block.set_flag(block.quit_flag, true);
+          break;
+        }
+      } else {
+        break;
+      }
+    }
+    move_to_position(block.prompt_pos);
+    m.screen.put_text(std::string(block.prompt_text.size(), ' '));
+  }
+  block.pause_code = 0;
+}
+
+void Module::quit_check() {
+  if (is_true(block.quit_flag)) return_now();
+}
+
+void Module::return_now() { m.switch_program(block.return_program); }
+
+void Module::finish(float pause, const std::string& position) {
+  block.pause_code = pause;
+  block.prompt_pos = position;
+  return_now();
+}
+
+void Module::clear_window(int16_t fill_colour, int16_t top_row, int16_t left_col, int16_t bottom_row,
+                          int16_t right_col) {
+  assert(routine_loaded_);
+  m.screen.clear_window(fill_colour, top_row, left_col, bottom_row, right_col);
+}
+
+void Module::wait_space(bool black_background) {
+  if (black_background) {
+    m.screen.set_colours(15, 0);
+  } else {
+    m.screen.set_colours(15);
+  }
+  m.discard_keys();
+  const std::string& t = block.status(whole(block.status_index, "status_index"));
+  const int col = 79 - static_cast<int>(t.size());
+  at(25, col);
+  put(t);
+  while (m.wait_key() != ' ') {
+  }
+  at(25, col);
+  put(std::string(t.size(), ' '));
+}
+
+}  // namespace lesson

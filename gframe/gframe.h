@@ -1,0 +1,10 @@
+// gframe: one of the lesson's frame programs.
+#pragma once
+
+#include "platform/machine.h"
+
+namespace lesson {
+
+void run_gframe(vpc::Machine& machine);
+
+}  // namespace lesson

@@ -1,0 +1,140 @@
+#include "platform/files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+
+#include "platform/error.h"
+
+namespace fs = std::filesystem;
+
+namespace vpc {
+namespace {
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+bool inside(const fs::path& root, const fs::path& p) {
+  auto r = root.begin(), q = p.begin();
+  for (; r != root.end(); ++r, ++q) {
+    if (r->empty()) continue;
+    if (q == p.end() || *r != *q) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void DriveMap::map(char drive, const fs::path& folder) {
+  const char d = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
+  if (d < 'A' || d > 'Z') fail(kBadFileName, std::string("drive ") + drive);
+  std::error_code ec;
+  fs::path canon = fs::canonical(folder, ec);
+  if (ec || !fs::is_directory(canon)) fail(kPathNotFound, "folder " + folder.string() + " for drive " + d + ":");
+  drives_[d] = canon;
+}
+
+void DriveMap::set_default(char drive) {
+  default_ = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
+}
+
+fs::path DriveMap::resolve(const std::string& dos_name) const {
+  if (dos_name.empty()) fail(kBadFileName, "empty file name");
+  std::string rest = dos_name;
+  char drive = default_;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    drive = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
+    rest = rest.substr(2);
+    if (drive < 'A' || drive > 'Z') fail(kBadFileName, dos_name);
+  }
+  if (rest.find(':') != std::string::npos) fail(kBadFileName, dos_name);
+  for (unsigned char c : rest) {
+    if (c < 32 || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|') fail(kBadFileName, dos_name);
+  }
+  auto it = drives_.find(drive);
+  if (it == drives_.end()) fail(kPathNotFound, std::string(1, drive) + ": is not a mapped drive (" + dos_name + ")");
+  const fs::path& root = it->second;
+
+  // Split on either separator; a leading separator means the drive's root,
+  // which is the mapped folder itself.
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : rest) {
+    if (c == '\\' || c == '/') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  if (parts.empty()) fail(kBadFileName, dos_name);
+
+  fs::path cur = root;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& p = parts[i];
+    if (p == ".") continue;
+    if (p == "..") fail(kPathNotFound, dos_name + " leaves its drive's folder");
+    fs::path exact = cur / p;
+    std::error_code ec;
+    fs::path found;
+    if (fs::exists(exact, ec)) {
+      found = exact;
+    } else {
+      const std::string want = lower(p);
+      for (const auto& entry : fs::directory_iterator(cur, ec)) {
+        if (lower(entry.path().filename().string()) == want) {
+          found = entry.path();
+          break;
+        }
+      }
+    }
+    if (found.empty()) fail(i + 1 == parts.size() ? kFileNotFound : kPathNotFound, dos_name);
+    cur = found;
+  }
+  std::error_code ec;
+  fs::path canon = fs::canonical(cur, ec);
+  if (ec) fail(kFileNotFound, dos_name);
+  if (!inside(root, canon)) fail(kPathNotFound, dos_name + " leads outside its drive's folder");
+  if (!fs::is_regular_file(canon)) fail(kFileNotFound, dos_name + " is not a file");
+  return canon;
+}
+
+std::vector<uint8_t> read_host_file(const fs::path& path, const std::string& shown_name, size_t limit) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) fail(kFileNotFound, shown_name);
+  std::vector<uint8_t> data;
+  char buf[65536];
+  while (in) {
+    in.read(buf, sizeof buf);
+    const auto got = static_cast<size_t>(in.gcount());
+    if (data.size() + got > limit) fail(kOutOfMemory, shown_name + " is larger than " + std::to_string(limit) + " bytes");
+    data.insert(data.end(), buf, buf + got);
+  }
+  if (in.bad()) fail(kFileNotFound, shown_name + " cannot be read");
+  return data;
+}
+
+RecordFile::RecordFile(std::string dos_name, fs::path host_path, int record_length)
+    : dos_name_(std::move(dos_name)), host_path_(std::move(host_path)), record_length_(record_length) {
+  if (record_length_ < 1 || record_length_ > 32767) fail(kIllegalFunctionCall, "record length");
+  auto data = read_host_file(host_path_, dos_name_);
+  content_.assign(data.begin(), data.end());
+}
+
+long RecordFile::record_count() const {
+  return static_cast<long>((content_.size() + static_cast<size_t>(record_length_) - 1) / static_cast<size_t>(record_length_));
+}
+
+void RecordFile::read(long n, std::string& buffer) const {
+  if (n < 1) fail(kBadRecordNumber, std::to_string(n) + " in " + dos_name_);
+  buffer.assign(static_cast<size_t>(record_length_), '\0');
+  const size_t start = static_cast<size_t>(n - 1) * static_cast<size_t>(record_length_);
+  if (start >= content_.size()) return;
+  const size_t len = std::min(static_cast<size_t>(record_length_), content_.size() - start);
+  std::copy_n(content_.begin() + static_cast<long>(start), len, buffer.begin());
+}
+
+}  // namespace vpc

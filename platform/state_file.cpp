@@ -1,0 +1,381 @@
+#include "platform/state_file.h"
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/cp437.h"
+#include "platform/error.h"
+#include "platform/key_script.h"
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+
+namespace vpc {
+namespace {
+
+constexpr const char* kFormat = "lesson-pc-state";
+
+struct Reader {
+  std::string file;
+  [[noreturn]] void bad(const std::string& where, const std::string& what) const {
+    throw StateFileError(file + ": " + where + ": " + what);
+  }
+  const json& member(const json& obj, const std::string& key, const std::string& where) const {
+    if (!obj.is_object()) bad(where, "expected an object");
+    auto it = obj.find(key);
+    if (it == obj.end()) bad(where + "." + key, "missing");
+    return *it;
+  }
+  long integer(const json& v, const std::string& where, long low, long high) const {
+    if (!v.is_number()) bad(where, "expected a number");
+    const double d = v.get<double>();
+    if (d != std::floor(d) || d < static_cast<double>(low) || d > static_cast<double>(high))
+      bad(where, "expected a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+    return static_cast<long>(d);
+  }
+  bool boolean(const json& v, const std::string& where) const {
+    if (!v.is_boolean()) bad(where, "expected true or false");
+    return v.get<bool>();
+  }
+  std::string text(const json& v, const std::string& where) const {
+    if (!v.is_string()) bad(where, "expected a text");
+    size_t at = 0;
+    auto bytes = cp437::from_utf8(v.get<std::string>(), &at);
+    if (!bytes) bad(where, "character at byte " + std::to_string(at) + " is not in code page 437");
+    return *bytes;
+  }
+  Bytes hex(const std::string& s, const std::string& where) const {
+    if (s.size() % 2) bad(where, "hex text of odd length");
+    Bytes out;
+    out.reserve(s.size() / 2);
+    auto nib = [&](char c) -> int {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+      bad(where, std::string("not a hex digit: ") + c);
+    };
+    for (size_t i = 0; i < s.size(); i += 2) out.push_back(static_cast<uint8_t>(nib(s[i]) * 16 + nib(s[i + 1])));
+    return out;
+  }
+};
+
+std::string to_hex(const Bytes& b) {
+  static const char* d = "0123456789abcdef";
+  std::string s;
+  s.reserve(b.size() * 2);
+  for (uint8_t x : b) {
+    s += d[x >> 4];
+    s += d[x & 15];
+  }
+  return s;
+}
+
+json value_to_json(const Value& v) {
+  switch (v.index()) {
+    case 0: return json(std::get<float>(v));
+    case 1: return json(cp437::to_utf8(std::get<std::string>(v)));
+    case 2: {
+      json a = json::array();
+      for (const auto& t : std::get<TextList>(v)) a.push_back(cp437::to_utf8(t));
+      return a;
+    }
+    default: return json{{"bytes", to_hex(std::get<Bytes>(v))}};
+  }
+}
+
+Value value_from_json(const Reader& r, const json& v, const std::string& where) {
+  if (v.is_number()) {
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) r.bad(where, "number out of range");
+    return static_cast<float>(d);
+  }
+  if (v.is_string()) return r.text(v, where);
+  if (v.is_array()) {
+    TextList list;
+    for (size_t i = 0; i < v.size(); ++i) list.push_back(r.text(v[i], where + "[" + std::to_string(i) + "]"));
+    return list;
+  }
+  if (v.is_object()) {
+    const json& b = r.member(v, "bytes", where);
+    if (!b.is_string()) r.bad(where + ".bytes", "expected a hex text");
+    return r.hex(b.get<std::string>(), where + ".bytes");
+  }
+  r.bad(where, "expected a number, a text, a list of texts or {\"bytes\": hex}");
+}
+
+json screen_to_json(const Screen& s) {
+  json j;
+  j["mode"] = s.mode() == Mode::text ? "text" : "graphics";
+  j["width"] = s.width();
+  j["active_page"] = s.active_page();
+  j["visible_page"] = s.visible_page();
+  j["foreground"] = s.foreground();
+  j["background"] = s.background();
+  j["border"] = s.border();
+  const Cursor& c = s.cursor();
+  j["cursor"] = {{"row", c.row},     {"col", c.col},   {"visible", c.visible},
+                 {"start", c.start}, {"stop", c.stop}, {"pending_wrap", c.pending_wrap}};
+  json pages = json::array();
+  for (int p = 0; p < kPages; ++p) {
+    json text = json::array(), attrs = json::array();
+    for (int r = 0; r < kRows; ++r) {
+      std::string t;
+      Bytes a;
+      for (int col = 0; col < kMaxCols; ++col) {
+        const Cell& cell = s.page(p)[static_cast<size_t>(r)][static_cast<size_t>(col)];
+        t += static_cast<char>(cell.ch);
+        a.push_back(cell.attr);
+      }
+      text.push_back(cp437::to_utf8(t));
+      attrs.push_back(to_hex(a));
+    }
+    pages.push_back({{"text", text}, {"attrs", attrs}});
+  }
+  j["pages"] = pages;
+  json g;
+  g["background"] = s.graphics_background();
+  g["palette"] = s.graphics_palette();
+  g["text_colour"] = s.graphics_text_colour();
+  json rows = json::array();
+  for (int y = 0; y < kGraphicsHeight; ++y) {
+    std::string row;
+    for (int x = 0; x < kGraphicsWidth; ++x) row += static_cast<char>('0' + s.pixel(x, y));
+    rows.push_back(row);
+  }
+  g["pixels"] = rows;
+  json cells = json::array();
+  for (const auto& r : s.graphics_cells()) cells.push_back(cp437::to_utf8(std::string(r.begin(), r.end())));
+  g["cells"] = cells;
+  j["graphics"] = g;
+  return j;
+}
+
+void screen_from_json(const Reader& r, Screen& s, const json& j) {
+  const std::string w = "screen";
+  const std::string mode = r.member(j, "mode", w).get<std::string>();
+  if (mode != "text" && mode != "graphics") r.bad(w + ".mode", "expected \"text\" or \"graphics\"");
+  const int width = static_cast<int>(r.integer(r.member(j, "width", w), w + ".width", 40, 80));
+  if (width != 40 && width != 80) r.bad(w + ".width", "expected 40 or 80");
+  const int active = static_cast<int>(r.integer(r.member(j, "active_page", w), w + ".active_page", 0, 3));
+  const int visible = static_cast<int>(r.integer(r.member(j, "visible_page", w), w + ".visible_page", 0, 3));
+  const int fg = static_cast<int>(r.integer(r.member(j, "foreground", w), w + ".foreground", 0, 31));
+  const int bg = static_cast<int>(r.integer(r.member(j, "background", w), w + ".background", 0, 15));
+  const int border = static_cast<int>(r.integer(r.member(j, "border", w), w + ".border", 0, 15));
+  const json& cj = r.member(j, "cursor", w);
+  Cursor c;
+  c.row = static_cast<int>(r.integer(r.member(cj, "row", w + ".cursor"), w + ".cursor.row", 1, kRows));
+  c.col = static_cast<int>(r.integer(r.member(cj, "col", w + ".cursor"), w + ".cursor.col", 1, width));
+  c.visible = r.boolean(r.member(cj, "visible", w + ".cursor"), w + ".cursor.visible");
+  c.start = static_cast<int>(r.integer(r.member(cj, "start", w + ".cursor"), w + ".cursor.start", 0, 31));
+  c.stop = static_cast<int>(r.integer(r.member(cj, "stop", w + ".cursor"), w + ".cursor.stop", 0, 31));
+  c.pending_wrap = r.boolean(r.member(cj, "pending_wrap", w + ".cursor"), w + ".cursor.pending_wrap");
+  const json& pj = r.member(j, "pages", w);
+  if (!pj.is_array() || pj.size() != kPages) r.bad(w + ".pages", "expected 4 pages");
+  std::array<Page, kPages> pages{};
+  for (int p = 0; p < kPages; ++p) {
+    const std::string pw = w + ".pages[" + std::to_string(p) + "]";
+    const json& text = r.member(pj[static_cast<size_t>(p)], "text", pw);
+    const json& attrs = r.member(pj[static_cast<size_t>(p)], "attrs", pw);
+    if (!text.is_array() || text.size() != kRows) r.bad(pw + ".text", "expected 25 rows");
+    if (!attrs.is_array() || attrs.size() != kRows) r.bad(pw + ".attrs", "expected 25 rows");
+    for (int row = 0; row < kRows; ++row) {
+      const std::string rw = "[" + std::to_string(row) + "]";
+      std::string t = r.text(text[static_cast<size_t>(row)], pw + ".text" + rw);
+      if (!attrs[static_cast<size_t>(row)].is_string()) r.bad(pw + ".attrs" + rw, "expected a hex text");
+      Bytes a = r.hex(attrs[static_cast<size_t>(row)].get<std::string>(), pw + ".attrs" + rw);
+      if (t.size() != kMaxCols) r.bad(pw + ".text" + rw, "expected 80 characters");
+      if (a.size() != kMaxCols) r.bad(pw + ".attrs" + rw, "expected 80 attribute bytes");
+      for (int col = 0; col < kMaxCols; ++col)
+        pages[static_cast<size_t>(p)][static_cast<size_t>(row)][static_cast<size_t>(col)] =
+            Cell{static_cast<uint8_t>(t[static_cast<size_t>(col)]), a[static_cast<size_t>(col)]};
+    }
+  }
+  const json& g = r.member(j, "graphics", w);
+  const int gb = static_cast<int>(r.integer(r.member(g, "background", w + ".graphics"), w + ".graphics.background", 0, 15));
+  const int gp = static_cast<int>(r.integer(r.member(g, "palette", w + ".graphics"), w + ".graphics.palette", 0, 1));
+  const int gt = static_cast<int>(r.integer(r.member(g, "text_colour", w + ".graphics"), w + ".graphics.text_colour", 0, 255));
+  const json& px = r.member(g, "pixels", w + ".graphics");
+  if (!px.is_array() || px.size() != kGraphicsHeight) r.bad(w + ".graphics.pixels", "expected 200 rows");
+  std::vector<uint8_t> pixels(static_cast<size_t>(kGraphicsWidth * kGraphicsHeight));
+  for (int y = 0; y < kGraphicsHeight; ++y) {
+    const json& row = px[static_cast<size_t>(y)];
+    const std::string where = w + ".graphics.pixels[" + std::to_string(y) + "]";
+    if (!row.is_string() || row.get<std::string>().size() != kGraphicsWidth) r.bad(where, "expected 320 digits 0-3");
+    const std::string& digits = row.get_ref<const std::string&>();
+    for (int x = 0; x < kGraphicsWidth; ++x) {
+      const char d = digits[static_cast<size_t>(x)];
+      if (d < '0' || d > '3') r.bad(where, "expected digits 0-3");
+      pixels[static_cast<size_t>(y * kGraphicsWidth + x)] = static_cast<uint8_t>(d - '0');
+    }
+  }
+  const json& cj2 = r.member(g, "cells", w + ".graphics");
+  if (!cj2.is_array() || cj2.size() != kRows) r.bad(w + ".graphics.cells", "expected 25 rows");
+  std::array<std::array<uint8_t, kGraphicsCols>, kRows> cells{};
+  for (int row = 0; row < kRows; ++row) {
+    const std::string where = w + ".graphics.cells[" + std::to_string(row) + "]";
+    std::string t = r.text(cj2[static_cast<size_t>(row)], where);
+    if (t.size() != kGraphicsCols) r.bad(where, "expected 40 characters");
+    for (int col = 0; col < kGraphicsCols; ++col)
+      cells[static_cast<size_t>(row)][static_cast<size_t>(col)] = static_cast<uint8_t>(t[static_cast<size_t>(col)]);
+  }
+  s.restore(mode == "text" ? Mode::text : Mode::graphics, width, active, visible, fg, bg, border, c, pages, gb, gp,
+            static_cast<uint8_t>(gt), pixels, cells);
+}
+
+}  // namespace
+
+void state_from_json(Machine& m, const json& j, const fs::path& base, const std::string& name) {
+  Reader r{name};
+  if (!j.is_object()) r.bad("top", "expected a JSON object");
+  const json& fmt = r.member(j, "format", "top");
+  if (!fmt.is_string() || fmt.get<std::string>() != kFormat) r.bad("format", std::string("expected \"") + kFormat + "\"");
+  r.integer(r.member(j, "version", "top"), "version", 1, 1);
+
+  Block block;
+  const json& bj = r.member(j, "block", "top");
+  if (!bj.is_object()) r.bad("block", "expected an object of fields");
+  for (auto it = bj.begin(); it != bj.end(); ++it) {
+    block.set(it.key(), value_from_json(r, it.value(), "block." + it.key()));
+  }
+
+  DriveMap drives;
+  const json& dj = r.member(j, "drives", "top");
+  if (!dj.is_object()) r.bad("drives", "expected an object");
+  for (auto it = dj.begin(); it != dj.end(); ++it) {
+    const std::string where = "drives." + it.key();
+    if (!it.value().is_string()) r.bad(where, "expected a text");
+    const std::string v = it.value().get<std::string>();
+    if (it.key() == "default") {
+      if (v.size() != 1 || !std::isalpha(static_cast<unsigned char>(v[0]))) r.bad(where, "expected one drive letter");
+      drives.set_default(v[0]);
+      continue;
+    }
+    if (it.key().size() != 1 || !std::isalpha(static_cast<unsigned char>(it.key()[0])))
+      r.bad(where, "a drive is one letter");
+    fs::path folder = fs::path(v).is_absolute() ? fs::path(v) : base / v;
+    try {
+      drives.map(it.key()[0], folder);
+    } catch (const PlatformError& e) {
+      r.bad(where, e.what());
+    }
+  }
+
+  Machine fresh;
+  fresh.block = std::move(block);
+  fresh.drives = std::move(drives);
+  if (j.contains("screen") && !j["screen"].is_null()) screen_from_json(r, fresh.screen, j["screen"]);
+
+  if (j.contains("key_texts")) {
+    const json& kt = j["key_texts"];
+    if (!kt.is_array() || kt.size() != 10) r.bad("key_texts", "expected 10 texts");
+    for (int n = 1; n <= 10; ++n)
+      fresh.keyboard.set_key_text(n, r.text(kt[static_cast<size_t>(n - 1)], "key_texts[" + std::to_string(n - 1) + "]"));
+  }
+  if (j.contains("keys")) {
+    const json& kj = j["keys"];
+    if (!kj.is_array()) r.bad("keys", "expected a list of keys");
+    for (size_t i = 0; i < kj.size(); ++i) {
+      const std::string where = "keys[" + std::to_string(i) + "]";
+      if (!kj[i].is_string()) r.bad(where, "expected a key");
+      auto k = key_from_script(kj[i].get<std::string>());
+      if (!k) r.bad(where, "not one key: \"" + kj[i].get<std::string>() + "\"");
+      fresh.keyboard.type(*k);
+    }
+  }
+  if (j.contains("beeps")) fresh.set_beeps(r.integer(j["beeps"], "beeps", 0, std::numeric_limits<int>::max()));
+  if (j.contains("next_program") && !j["next_program"].is_null()) {
+    if (!j["next_program"].is_string()) r.bad("next_program", "expected a text");
+    fresh.set_next_program(j["next_program"].get<std::string>());
+  }
+  if (j.contains("file1") && !j["file1"].is_null()) {
+    const json& f = j["file1"];
+    if (!f.is_object()) r.bad("file1", "expected an object or null");
+    const std::string fname = r.text(r.member(f, "name", "file1"), "file1.name");
+    const int reclen = static_cast<int>(r.integer(r.member(f, "record_length", "file1"), "file1.record_length", 1, 32767));
+    try {
+      fresh.open_records(fname, reclen);
+    } catch (const PlatformError& e) {
+      r.bad("file1", e.what());
+    }
+  }
+  // Take everything over only once the whole file has been read.
+  m.block = std::move(fresh.block);
+  m.drives = std::move(fresh.drives);
+  m.screen = fresh.screen;
+  m.keyboard = fresh.keyboard;
+  m.keyboard.set_source(m.front_end());
+  m.set_beeps(fresh.beeps());
+  m.set_next_program(fresh.next_program());
+  m.close_records();
+  if (fresh.records_open()) m.open_records(fresh.file1()->dos_name(), fresh.file1()->record_length());
+}
+
+json state_to_json(const Machine& m, const fs::path& base) {
+  json j;
+  j["format"] = kFormat;
+  j["version"] = 1;
+  json b = json::object();
+  for (const auto& [name, v] : m.block.fields()) b[name] = value_to_json(v);
+  j["block"] = b;
+  json d = json::object();
+  d["default"] = std::string(1, m.drives.default_drive());
+  for (const auto& [letter, folder] : m.drives.drives()) {
+    std::error_code ec;
+    fs::path rel = fs::relative(folder, fs::weakly_canonical(base, ec), ec);
+    d[std::string(1, letter)] = (ec || rel.empty()) ? folder.string() : rel.string();
+  }
+  j["drives"] = d;
+  if (m.file1()) {
+    j["file1"] = {{"name", cp437::to_utf8(m.file1()->dos_name())}, {"record_length", m.file1()->record_length()}};
+  } else {
+    j["file1"] = nullptr;
+  }
+  j["screen"] = screen_to_json(m.screen);
+  json keys = json::array();
+  for (const Key& k : m.keyboard.queued()) keys.push_back(key_to_script(k));
+  j["keys"] = keys;
+  json kt = json::array();
+  for (int n = 1; n <= 10; ++n) kt.push_back(cp437::to_utf8(m.keyboard.key_text(n)));
+  j["key_texts"] = kt;
+  j["beeps"] = m.beeps();
+  j["next_program"] = m.next_program().empty() ? json(nullptr) : json(m.next_program());
+  return j;
+}
+
+void load_state(Machine& m, const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw StateFileError(file.string() + ": cannot be read");
+  json j;
+  try {
+    j = json::parse(in);
+  } catch (const json::parse_error& e) {
+    throw StateFileError(file.string() + ": not valid JSON (" + e.what() + ")");
+  }
+  fs::path base = file.parent_path();
+  if (base.empty()) base = ".";
+  state_from_json(m, j, base, file.string());
+}
+
+void save_state(const Machine& m, const fs::path& file) {
+  fs::path base = file.parent_path();
+  if (base.empty()) base = ".";
+  const std::string text = state_to_json(m, base).dump(1) + "\n";
+  fs::path tmp = file;
+  tmp += ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) throw StateFileError(tmp.string() + ": cannot be written");
+    out << text;
+    out.flush();
+    if (!out) throw StateFileError(tmp.string() + ": cannot be written");
+  }
+  std::error_code ec;
+  fs::rename(tmp, file, ec);
+  if (ec) throw StateFileError(file.string() + ": cannot be replaced (" + ec.message() + ")");
+}
+
+}  // namespace vpc

@@ -1,0 +1,42 @@
+// The machine state file: the whole machine as JSON, so that a driver of any
+// kind can start a program as its own executable. It holds the shared block
+// (every field, the driver's own included, in order), file 1, the drive
+// mapping, the screen, the keys waiting, the function-key texts and the
+// program that the last switch named.
+//
+// Format (UTF-8 JSON, texts in code page 437 shown as Unicode):
+//   { "format": "lesson-pc-state", "version": 1,
+//     "block": { "name": number | "text" | ["texts"] | {"bytes": "hex"} , ... },
+//     "drives": { "default": "C", "C": "folder", ... },   folders relative to the file
+//     "file1": { "name": "C:UN3A.DAT", "record_length": 40 } | null,
+//     "screen": { ... } (optional: absent means a fresh screen),
+//     "keys": ["a", "{F1}", ...], "key_texts": [10 texts], "beeps": n,
+//     "next_program": "name" }
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/machine.h"
+
+namespace vpc {
+
+// Errors in a state file: the message names the file and the field.
+class StateFileError : public std::runtime_error {
+ public:
+  explicit StateFileError(const std::string& m) : std::runtime_error(m) {}
+};
+
+void load_state(Machine& machine, const std::filesystem::path& file);
+// Writes beside the file, then renames over it, so a reader sees the old state
+// or the new one, never a torn file.
+void save_state(const Machine& machine, const std::filesystem::path& file);
+
+// The same, on JSON values; base is the folder that drive folders are relative to.
+void state_from_json(Machine& machine, const nlohmann::ordered_json& j, const std::filesystem::path& base,
+                     const std::string& name);
+nlohmann::ordered_json state_to_json(const Machine& machine, const std::filesystem::path& base);
+
+}  // namespace vpc

@@ -1,0 +1,10 @@
+// sheetedit: one of the lesson's frame programs.
+#pragma once
+
+#include "platform/machine.h"
+
+namespace lesson {
+
+void run_sheetedit(vpc::Machine& machine);
+
+}  // namespace lesson

@@ -1,0 +1,10 @@
+// splitframe: one of the lesson's frame programs.
+#pragma once
+
+#include "platform/machine.h"
+
+namespace lesson {
+
+void run_splitframe(vpc::Machine& machine);
+
+}  // namespace lesson

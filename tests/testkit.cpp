@@ -1,0 +1,85 @@
+#include "tests/testkit.h"
+
+#include <fstream>
+#include <random>
+
+#include "common/shared_block.h"
+#include "platform/dump.h"
+#include "platform/error.h"
+
+namespace fs = std::filesystem;
+
+namespace testkit {
+
+TempDir::TempDir() {
+  std::random_device rd;
+  path_ = fs::temp_directory_path() / ("lpc-test-" + std::to_string(rd()) + std::to_string(rd()));
+  fs::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+fs::path TempDir::write(const std::string& name, const std::string& content) const {
+  fs::path p = path_ / name;
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << content;
+  return p;
+}
+
+std::string records(const std::vector<std::string>& texts, size_t length) {
+  std::string out;
+  for (const auto& t : texts) {
+    std::string r = t.substr(0, length);
+    r.resize(length, ' ');
+    out += r;
+  }
+  return out;
+}
+
+Bench::Bench(const std::vector<std::string>& lesson_records, const std::string& keys) {
+  dir.write("UN3A.DAT", records(lesson_records));
+  dir.write("CLRWND2.BIN", std::string(16, '\x90'));
+  machine.drives.map('A', dir.path());
+  machine.drives.map('C', dir.path());
+  machine.drives.set_default('C');
+  lesson::complete_block(machine.block);
+  machine.block.set("true_value", -1.0f);
+  machine.block.set("false_value", 0.0f);
+  machine.block.set("data_drive", std::string("A"));
+  machine.block.set("lesson_path", std::string("C:"));
+  machine.block.set("return_program", std::string("driver"));
+  machine.block.set("text_colour_addr", 78.0f);
+  machine.open_records("C:UN3A.DAT", 40);
+  machine.set_front_end(&front);
+  set_keys(keys);
+}
+
+void Bench::set_keys(const std::string& keys) {
+  front = vpc::ScriptFrontEnd(vpc::parse_key_script(keys, "test keys"));
+  machine.set_front_end(&front);
+  front.start(machine.keyboard);
+}
+
+std::string Bench::run(void (*program)(vpc::Machine&)) {
+  try {
+    program(machine);
+  } catch (const vpc::SwitchRequest& s) {
+    return s.program;
+  }
+  return "<no switch>";
+}
+
+std::string Bench::row(int r) const { return vpc::dump_row(machine.screen, r); }
+
+std::string Bench::text_at(int r, int c, int n) const {
+  std::string s = machine.screen.row_text(machine.screen.visible_page(), r);
+  return s.substr(static_cast<size_t>(c - 1), static_cast<size_t>(n));
+}
+
+uint8_t Bench::attr_at(int r, int c) const { return machine.screen.cell(machine.screen.visible_page(), r, c).attr; }
+
+}  // namespace testkit

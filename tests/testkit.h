@@ -1,0 +1,51 @@
+// Test helpers: a headless machine with a small lesson on disk.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/key_script.h"
+#include "platform/machine.h"
+
+namespace testkit {
+
+// A temporary folder, removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path write(const std::string& name, const std::string& content) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A record file from texts: each is padded with spaces (or cut) to 40 bytes.
+std::string records(const std::vector<std::string>& texts, size_t length = 40);
+
+// A machine ready for a lesson program: drive A and C mapped onto one temp
+// folder, clrwnd2.bin present, the lesson file (lesson_records) open as file 1
+// under "C:UN3A.DAT", a complete shared block with true_value -1, and keys
+// from a script.
+struct Bench {
+  explicit Bench(const std::vector<std::string>& lesson_records = {}, const std::string& keys = "");
+  TempDir dir;
+  vpc::Machine machine;
+  vpc::ScriptFrontEnd front;
+  void set_keys(const std::string& keys);
+  // Runs a program until it switches; returns the name it switched to.
+  std::string run(void (*program)(vpc::Machine&));
+  // A row of the visible screen as UTF-8 (1-based).
+  std::string row(int r) const;
+  // Text of row r from column c, n characters (bytes, 1-based).
+  std::string text_at(int r, int c, int n) const;
+  uint8_t attr_at(int r, int c) const;
+  int fg_at(int r, int c) const { return attr_at(r, c) & 15; }
+  int bg_at(int r, int c) const { return (attr_at(r, c) >> 4) & 7; }
+};
+
+}  // namespace testkit

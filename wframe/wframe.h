@@ -1,0 +1,10 @@
+// wframe: one of the lesson's frame programs.
+#pragma once
+
+#include "platform/machine.h"
+
+namespace lesson {
+
+void run_wframe(vpc::Machine& machine);
+
+}  // namespace lesson

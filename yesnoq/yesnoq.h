@@ -1,0 +1,10 @@
+// yesnoq: one of the lesson's frame programs.
+#pragma once
+
+#include "platform/machine.h"
+
+namespace lesson {
+
+void run_yesnoq(vpc::Machine& machine);
+
+}  // namespace lesson
