@@ -1,12 +1,23 @@
+// sheetedit: the worksheet frame inside the module skeleton.
 #include "sheetedit/sheetedit.h"
 
-#include "platform/error.h"
+#include "common/module.h"
+#include "sheetedit/worksheet.h"
 
 namespace lesson {
 
 void run_sheetedit(vpc::Machine& machine) {
-  (void)machine;
-  vpc::fail(vpc::kIllegalFunctionCall, "sheetedit is being built");
+  Module mod(machine);
+  mod.bind_record();
+  mod.load_clear_window_routine();
+  mod.run_pending_pause();
+  mod.quit_check();
+
+  Worksheet sheet(mod);
+  sheet.run_worksheet_frame();
+
+  mod.fg(15);
+  mod.finish(mod.block.default_pause, "2579");
 }
 
 }  // namespace lesson

@@ -1,4 +1,5 @@
-// sheetedit: one of the lesson's frame programs.
+// sheetedit: the worksheet frame (table with a worked example, two entry areas
+// with a line editor, a help page on writing behind F2).
 #pragma once
 
 #include "platform/machine.h"
