@@ -1,14 +1,20 @@
 #include "common/frame_text.h"
 
+#include <algorithm>
+
 #include "platform/error.h"
 
 namespace lesson {
 namespace {
 
+std::string block_name(long first_record) {
+  return first_record > 0 ? "the text block from record " + std::to_string(first_record) : std::string("the text");
+}
+
 void add_line(LineBuffer& buffer, std::string line, long record_no) {
   if (buffer.line_count() >= kMaxLines) {
-    vpc::fail(vpc::kSubscriptOutOfRange, "the text block ending at record " + std::to_string(record_no) +
-                                             " has more than 85 lines");
+    vpc::fail(vpc::kSubscriptOutOfRange, block_name(buffer.first_record) + " has more than 85 lines (line 86 at record " +
+                                             std::to_string(record_no) + ")");
   }
   buffer.lines.push_back(std::move(line));
 }
@@ -30,6 +36,7 @@ bool break_at(const std::string& s, int p) {
 
 long read_block(Module& mod, LineBuffer& buffer, long start, LineForm form) {
   buffer.lines.clear();
+  buffer.first_record = start;
   const long last = mod.whole(mod.block.frame_last, "frame_last");
   long n = start;
   mod.read_record(n);
@@ -59,22 +66,33 @@ std::string substitute_line(std::string line, const vpc::TextList& subst) {
     p0 = p + 1;
     if (p + 1 < line.size() && line[p + 1] >= '0' && line[p + 1] <= '9') {
       const std::string& text = subst.at(static_cast<size_t>(line[p + 1] - '0'));
-      if (line.size() - 2 + text.size() > kMaxLineLength) break;
+      const size_t grown = line.size() - 2 + text.size();
+      // Only a replacement that would grow the line past the bound is held
+      // back; later, shorter markers are still replaced.
+      if (grown > kMaxLineLength && grown > line.size()) continue;
       line.replace(p, 2, text);
     }
   }
   return line;
 }
 
-void reflow(std::vector<std::string>& lines, int m, int w) {
+void reflow(std::vector<std::string>& lines, int m, int w, long first_record) {
+  if (m < 1) vpc::fail(vpc::kIllegalFunctionCall, "wrap margin " + std::to_string(m) + " is below 1");
+  if (w < 1) vpc::fail(vpc::kIllegalFunctionCall, "wrap width " + std::to_string(w) + " is below 1");
+  auto grow_check = [&] {
+    if (lines.size() >= static_cast<size_t>(kMaxLines))
+      vpc::fail(vpc::kSubscriptOutOfRange, block_name(first_record) + " grows past 85 lines in the reflow");
+  };
+  // The bound is taken anew at every step: the loop visits the lines it adds.
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string& line = lines[i];
-    // 1. Trailing break characters go (a line of nothing else stays).
+    // Trailing break characters go (a line of nothing else stays).
     size_t k = line.size();
     while (k > 0 && is_break(static_cast<unsigned char>(line[k - 1]))) --k;
     if (k > 0) line.resize(k);
     if (static_cast<int>(line.size()) <= w) continue;
-    // 3. The cut: the last break character from w down to m + 1.
+    // The cut: the last break character from w down to m + 1 (position m is
+    // never a cut point); without one, a hard cut after w and an added space.
     int p = 0;
     for (int q = w; q >= m + 1; --q) {
       if (break_at(line, q)) {
@@ -93,13 +111,15 @@ void reflow(std::vector<std::string>& lines, int m, int w) {
     const std::string indent(static_cast<size_t>(m - 1), ' ');
     if (i + 1 == lines.size()) {
       if (all_spaces(tail)) tail.clear();
-      if (lines.size() >= kMaxLines) vpc::fail(vpc::kSubscriptOutOfRange, "the reflowed text has more than 85 lines");
+      grow_check();
       lines.push_back(indent + tail);
       continue;
     }
     const std::string& next = lines[i + 1];
+    // Two break characters at m and m + 1: the next line begins an indented
+    // paragraph, so the tail becomes a line of its own.
     if (break_at(next, m) && break_at(next, m + 1)) {
-      if (lines.size() >= kMaxLines) vpc::fail(vpc::kSubscriptOutOfRange, "the reflowed text has more than 85 lines");
+      grow_check();
       lines.insert(lines.begin() + static_cast<long>(i) + 1, indent + tail);
       continue;
     }
@@ -114,7 +134,7 @@ void reflow(std::vector<std::string>& lines, int m, int w) {
 
 void substitute_and_reflow(LineBuffer& buffer, const SharedBlock& block, int wrap_margin, int wrap_width) {
   for (auto& line : buffer.lines) line = substitute_line(std::move(line), block.subst);
-  reflow(buffer.lines, wrap_margin, wrap_width);
+  reflow(buffer.lines, wrap_margin, wrap_width, buffer.first_record);
 }
 
 std::string simple_substitute(const std::string& record, const vpc::TextList& subst) {
@@ -129,7 +149,7 @@ std::string simple_substitute(const std::string& record, const vpc::TextList& su
 void show_lines_as_is(Module& mod, const LineBuffer& buffer, int row, int col) {
   for (int i = 1; i <= buffer.line_count(); ++i) {
     mod.m.screen.move_cursor(row + i - 1, col);
-    mod.put(buffer.line(i).substr(0, static_cast<size_t>(80 - col)));
+    mod.put(buffer.line(i).substr(0, static_cast<size_t>(std::max(0, 80 - col))));
   }
 }
 

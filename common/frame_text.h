@@ -9,10 +9,14 @@
 
 namespace lesson {
 
+// The line buffer holds 85 lines. A block, or a reflow, that needs more is a
+// faulty frame: the report "Subscript out of range" naming the block's first
+// record, rather than a frame that silently loses its end.
 inline constexpr int kMaxLines = 85;
 // Substitution never makes a line longer than this (the PC's longest string);
-// markers that would grow it further stay as they are written. This bounds a
-// slot that names itself, directly or through other slots.
+// a marker whose slot would grow the line further stays as it is written, and
+// the search goes on after it. This bounds a slot that names itself, directly
+// or through other slots, so no learner text can crash a lesson.
 inline constexpr size_t kMaxLineLength = 255;
 
 enum class LineForm {
@@ -23,6 +27,7 @@ enum class LineForm {
 
 struct LineBuffer {
   std::vector<std::string> lines;  // lines[0] is line 1
+  long first_record = 0;           // where read_block began; names the block in reports
   int line_count() const { return static_cast<int>(lines.size()); }
   const std::string& line(int i) const { return lines.at(static_cast<size_t>(i - 1)); }
 };
@@ -36,16 +41,24 @@ long read_block(Module& mod, LineBuffer& buffer, long start, LineForm form);
 inline bool is_break(unsigned char c) { return c == ' ' || c > 228; }
 
 // The full substitution of every line, then the reflow with margin m (at
-// least 1) and width w.
+// least 1) and width w (at least 1; anything less is "Illegal function call").
 void substitute_and_reflow(LineBuffer& buffer, const SharedBlock& block, int wrap_margin, int wrap_width);
 // The two halves, for tests and tools.
+// "&d" becomes subst(d); the search resumes one past the "&", so a slot's own
+// markers are expanded too. An "&" that is a line's last character stays (it
+// has no character to test).
 std::string substitute_line(std::string line, const vpc::TextList& subst);
-void reflow(std::vector<std::string>& lines, int wrap_margin, int wrap_width);
+// A character missing at position m or m + 1 of the next line (a line shorter
+// than that) counts as a break character. first_record only names the block
+// when the reflow would pass 85 lines.
+void reflow(std::vector<std::string>& lines, int wrap_margin, int wrap_width, long first_record = 0);
 // yesnoq's substitution of one record: the first "&" and the character after
 // it become subst(d), d that character's digit value or 0.
 std::string simple_substitute(const std::string& record, const vpc::TextList& subst);
 
-// Writes lines 1..line_count from (row, col), each cut to 80 - col characters.
+// Writes lines 1..line_count from (row, col), each cut to 80 - col characters
+// (75 at column 5: up to column 79), with no line end and the cursor's
+// visibility and shape unchanged.
 // show_lines first sets text_colour on background 0.
 void show_lines(Module& mod, const LineBuffer& buffer, int row, int col);
 void show_lines_as_is(Module& mod, const LineBuffer& buffer, int row, int col);

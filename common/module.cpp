@@ -1,5 +1,6 @@
 #include "common/module.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "platform/error.h"
@@ -31,11 +32,25 @@ std::string Module::read_pause_key() {
 }
 
 void Module::move_to_position(const std::string& position) {
-  auto two = [&](size_t from) { return round16(numeric_value(position.substr(std::min(from, position.size()), 2)), "prompt_pos"); };
-  m.screen.move_cursor(two(0), two(2));
+  // Row from characters 1-2, column from characters 3-4, each read as a number;
+  // a short or non-numeric text reads as 0 and so is no screen position.
+  auto two = [&](size_t from) {
+    return round16(numeric_value(position.substr(std::min(from, position.size()), 2)), "prompt_pos");
+  };
+  const int row = two(0);
+  const int col = two(2);
+  const int cols = m.screen.mode() == vpc::Mode::graphics ? vpc::kGraphicsCols : m.screen.width();
+  if (row < 1 || row > vpc::kRows || col < 1 || col > cols) {
+    vpc::fail(vpc::kIllegalFunctionCall, "prompt_pos \"" + position + "\" is not a screen position (row " +
+                                             std::to_string(row) + ", column " + std::to_string(col) + ")");
+  }
+  m.screen.move_cursor(row, col);
 }
 
+// The same in all nine programs. The keyboard is not emptied first: a key
+// typed before the program started is the first key the pause reads.
 void Module::run_pending_pause() {
+  // Only the low four bits of the rounded request select the mode; -1 is 15.
   const int mode = round16(block.pause_code, "pause_code") & 15;
   block.pause_mode = static_cast<float>(mode);
   if (mode != 0) {
