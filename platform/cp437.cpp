@@ -38,6 +38,10 @@ const std::unordered_map<char32_t, uint8_t>& reverse() {
     m->emplace(0x03B2, 0xE1);  // greek beta for sharp s
     m->emplace(0x2126, 0xEA);  // ohm sign for omega
     m->emplace(0x00B7, 0xFA);
+    // Control characters and DEL as themselves: a driver that writes a byte
+    // string as Unicode gets the same bytes back.
+    for (char32_t c = 1; c < 0x20; ++c) m->emplace(c, static_cast<uint8_t>(c));
+    m->emplace(0x7F, 0x7F);
     return m;
   }();
   return *map;
@@ -110,6 +114,12 @@ std::optional<std::string> from_utf8(std::string_view s, size_t* bad_index) {
         return std::nullopt;
       }
       cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+    }
+    // Overlong forms and surrogates are malformed UTF-8, not characters.
+    static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[extra] || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      if (bad_index) *bad_index = start;
+      return std::nullopt;
     }
     auto b = from_unicode(cp);
     if (!b) {

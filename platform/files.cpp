@@ -83,11 +83,12 @@ fs::path DriveMap::resolve(const std::string& dos_name) const {
     if (fs::exists(exact, ec)) {
       found = exact;
     } else {
+      // Of several names that differ only in case, the first in byte order, so
+      // that a name resolves the same way on every run.
       const std::string want = lower(p);
       for (const auto& entry : fs::directory_iterator(cur, ec)) {
-        if (lower(entry.path().filename().string()) == want) {
+        if (lower(entry.path().filename().string()) == want && (found.empty() || entry.path() < found)) {
           found = entry.path();
-          break;
         }
       }
     }
@@ -131,8 +132,10 @@ long RecordFile::record_count() const {
 void RecordFile::read(long n, std::string& buffer) const {
   if (n < 1) fail(kBadRecordNumber, std::to_string(n) + " in " + dos_name_);
   buffer.assign(static_cast<size_t>(record_length_), '\0');
+  // Compared as a record count first: a huge n must not wrap round to a record
+  // that exists.
+  if (n > record_count()) return;
   const size_t start = static_cast<size_t>(n - 1) * static_cast<size_t>(record_length_);
-  if (start >= content_.size()) return;
   const size_t len = std::min(static_cast<size_t>(record_length_), content_.size() - start);
   std::copy_n(content_.begin() + static_cast<long>(start), len, buffer.begin());
 }

@@ -18,6 +18,9 @@ std::vector<std::string> ProgramTable::names() const {
 std::string run_one(const ProgramTable& table, Machine& machine, const std::string& name) {
   const Program* program = table.find(name);
   if (!program) fail("Program not found", name);
+  // The same start as a program run as its own executable from a state file,
+  // which cannot know how the program before it polled.
+  machine.keyboard.reset_poll_count();
   try {
     (*program)(machine);
   } catch (const SwitchRequest& request) {

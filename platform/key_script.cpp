@@ -48,6 +48,52 @@ std::optional<Key> named_key(std::string_view name) {
   return std::nullopt;
 }
 
+// The keys of one line (no comment rule here: a state file's "#" is a key).
+// where() names the place for an error; ahead carries {ahead} across lines.
+template <typename Where>
+void parse_line(std::string_view line, bool& ahead, std::vector<ScriptKey>& out, Where where) {
+  size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] == '{') {
+      // "{{}" is the brace itself; any other name runs to the first "}".
+      const size_t close = line.substr(i + 1, 2) == "{}" ? i + 2 : line.find('}', i + 1);
+      if (close == std::string_view::npos) throw std::invalid_argument(where() + "a \"{\" without its \"}\"");
+      std::string_view name = line.substr(i + 1, close - i - 1);
+      if (name == "ahead") {
+        if (ahead) throw std::invalid_argument(where() + "{ahead} inside {ahead}");
+        ahead = true;
+      } else if (name == "/ahead") {
+        if (!ahead) throw std::invalid_argument(where() + "{/ahead} without {ahead}");
+        ahead = false;
+      } else if (auto k = named_key(name)) {
+        out.push_back({*k, ahead});
+      } else {
+        throw std::invalid_argument(where() + "unknown key name {" + std::string(name) + "}");
+      }
+      i = close + 1;
+      continue;
+    }
+    // One UTF-8 character.
+    size_t len = 1;
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    if (c < 0x20 || c == 0x7F) {
+      // A stray tab or control byte would type a key nobody sees in the script.
+      throw std::invalid_argument(where() + "control character " + std::to_string(c) + " (write {code " +
+                                  std::to_string(c) + "} or a key name)");
+    }
+    if (c >= 0xF0) len = 4;
+    else if (c >= 0xE0) len = 3;
+    else if (c >= 0xC0) len = 2;
+    auto bytes = cp437::from_utf8(line.substr(i, len));
+    if (!bytes || bytes->size() != 1 || (*bytes)[0] == 0) {
+      throw std::invalid_argument(where() + "character \"" + std::string(line.substr(i, len)) +
+                                  "\" is not a key of code page 437");
+    }
+    out.push_back({Key::ch(static_cast<uint8_t>((*bytes)[0])), ahead});
+    i += len;
+  }
+}
+
 }  // namespace
 
 std::vector<ScriptKey> parse_key_script(std::string_view text, const std::string& source_name) {
@@ -62,43 +108,8 @@ std::vector<ScriptKey> parse_key_script(std::string_view text, const std::string
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     ++line_no;
     pos = end + 1;
-    auto where = [&] { return source_name + ":" + std::to_string(line_no) + ": "; };
     if (!line.empty() && line[0] == '#') continue;
-    size_t i = 0;
-    while (i < line.size()) {
-      if (line[i] == '{') {
-        size_t close = line.find('}', i + 1);
-        if (close == i + 1 && i + 2 < line.size() && line[i + 2] == '}') close = i + 2;  // {{}
-        if (close == std::string_view::npos) throw std::invalid_argument(where() + "a \"{\" without its \"}\"");
-        std::string_view name = line.substr(i + 1, close - i - 1);
-        if (name == "ahead") {
-          if (ahead) throw std::invalid_argument(where() + "{ahead} inside {ahead}");
-          ahead = true;
-        } else if (name == "/ahead") {
-          if (!ahead) throw std::invalid_argument(where() + "{/ahead} without {ahead}");
-          ahead = false;
-        } else if (auto k = named_key(name)) {
-          out.push_back({*k, ahead});
-        } else {
-          throw std::invalid_argument(where() + "unknown key name {" + std::string(name) + "}");
-        }
-        i = close + 1;
-        continue;
-      }
-      // One UTF-8 character.
-      size_t len = 1;
-      const unsigned char c = static_cast<unsigned char>(line[i]);
-      if (c >= 0xF0) len = 4;
-      else if (c >= 0xE0) len = 3;
-      else if (c >= 0xC0) len = 2;
-      auto bytes = cp437::from_utf8(line.substr(i, len));
-      if (!bytes || bytes->size() != 1 || (*bytes)[0] == 0) {
-        throw std::invalid_argument(where() + "character \"" + std::string(line.substr(i, len)) +
-                                    "\" is not a key of code page 437");
-      }
-      out.push_back({Key::ch(static_cast<uint8_t>((*bytes)[0])), ahead});
-      i += len;
-    }
+    parse_line(line, ahead, out, [&] { return source_name + ":" + std::to_string(line_no) + ": "; });
     if (end == text.size()) break;
   }
   if (ahead) throw std::invalid_argument(source_name + ": {ahead} is not closed");
@@ -123,8 +134,10 @@ std::string key_to_script(Key key) {
 
 std::optional<Key> key_from_script(std::string_view text) {
   try {
-    auto keys = parse_key_script(text);
-    if (keys.size() != 1 || keys[0].ahead) return std::nullopt;
+    std::vector<ScriptKey> keys;
+    bool ahead = false;
+    parse_line(text, ahead, keys, [] { return std::string(); });
+    if (keys.size() != 1 || ahead || keys[0].ahead) return std::nullopt;
     return keys[0].key;
   } catch (const std::invalid_argument&) {
     return std::nullopt;

@@ -10,7 +10,9 @@
 //   - {ahead} ... {/ahead}: keys typed ahead. They are typed all at once just
 //     after the key before them was taken (or before the program starts, at
 //     the top of the script), so they wait in the queue while the program works;
-//   - a line whose first character is "#" is a comment.
+//   - a line whose first character is "#" is a comment ({code 35} types a
+//     "#" at the start of a line); control characters are written as names
+//     or {code N}, never raw.
 // Every other key is typed only when the program waits for one.
 #pragma once
 

@@ -72,8 +72,15 @@ class Keyboard {
   void clear() {
     queue_.clear();
     pending_scan_.reset();
+    empty_polls_ = 0;
   }
+  // The second half of an extended key that wait_key has begun to deliver; it
+  // belongs to the queue, so it travels with the machine (state files).
   std::optional<uint8_t> pending_scan() const { return pending_scan_; }
+  void set_pending_scan(std::optional<uint8_t> scan) { pending_scan_ = scan; }
+  // A program starts with no empty poll behind it: its first empty poll_key
+  // returns "" whatever the program before it did (the host calls this).
+  void reset_poll_count() { empty_polls_ = 0; }
 
  private:
   void wait_for_key(const Screen& screen);

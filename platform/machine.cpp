@@ -1,5 +1,7 @@
 #include "platform/machine.h"
 
+#include <filesystem>
+
 #include "platform/error.h"
 
 namespace vpc {
@@ -32,6 +34,12 @@ void Machine::open_records(const std::string& dos_name, int record_length) {
 
 void Machine::close_records() { file1_.reset(); }
 
+void Machine::set_record_buffer(std::string bytes) {
+  if (!file1_) fail(kBadFileMode, "file 1 is not open");
+  bytes.resize(static_cast<size_t>(file1_->record_length()), ' ');
+  record_ = std::move(bytes);
+}
+
 void Machine::read_record(long n) {
   if (!file1_) fail(kBadFileMode, "file 1 is not open");
   file1_->read(n, record_);
@@ -39,11 +47,16 @@ void Machine::read_record(long n) {
 
 size_t Machine::load_memory_image(const std::string& dos_name, std::span<uint8_t> buffer) {
   auto path = drives.resolve(dos_name);
-  auto data = read_host_file(path, dos_name, buffer.size() + 1);
-  if (data.size() > buffer.size()) {
-    fail(kOutOfMemory, dos_name + " (" + std::to_string(data.size()) + " bytes or more) does not fit its buffer of " +
+  // The buffer is a hard limit: the PC would copy on into whatever memory
+  // follows, here a file that does not fit is refused and nothing is copied.
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size > buffer.size()) {
+    fail(kOutOfMemory, dos_name + " (" + std::to_string(size) + " bytes) does not fit its buffer of " +
                            std::to_string(buffer.size()) + " bytes");
   }
+  // The read keeps the limit too, for a file that grows after the size check.
+  const auto data = read_host_file(path, dos_name, buffer.size());
   std::copy(data.begin(), data.end(), buffer.begin());
   return data.size();
 }

@@ -68,6 +68,9 @@ class Machine {
   void read_record(long n);
   // The record buffer of file 1 (record_length bytes after a read).
   const std::string& record_buffer() const { return record_; }
+  // Restores the record buffer of an open file 1 (state files); the text is
+  // cut or padded with spaces to the record length.
+  void set_record_buffer(std::string bytes);
   // Copies a memory-image file into buffer; a file larger than the buffer is
   // refused. Returns the number of bytes copied. The image is data only: it is
   // never executed.

@@ -42,6 +42,7 @@ const Cell& Screen::cell(int page, int row, int col) const {
 }
 
 std::string Screen::row_text(int page, int row) const {
+  check_range(row, 1, kRows, "row");
   std::string s;
   const int cols = mode_ == Mode::graphics ? kGraphicsCols : width_;
   for (int c = 1; c <= cols; ++c) {
@@ -143,6 +144,15 @@ void Screen::put_char(uint8_t ch) {
 }
 
 void Screen::put_text(std::string_view text, bool newline) {
+  // Refused whole, before a cell changes: the report then shows the screen as
+  // it was, not a text cut off at the bottom right corner.
+  const int cols = mode_ == Mode::graphics ? kGraphicsCols : width_;
+  const long room = static_cast<long>(kRows - cursor_.row) * cols + (cursor_.pending_wrap ? 0 : cols - cursor_.col + 1);
+  if (static_cast<long>(text.size()) > room) {
+    fail(kIllegalFunctionCall, "text of " + std::to_string(text.size()) + " characters at row " +
+                                   std::to_string(cursor_.row) + " column " + std::to_string(cursor_.col) +
+                                   " runs past the last cell of row 25");
+  }
   for (char c : text) put_char(static_cast<uint8_t>(c));
   if (newline) {
     // No scrolling: a line end on row 25 returns to its first column.

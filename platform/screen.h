@@ -60,7 +60,7 @@ class Screen {
   // Fills the active page (or the graphics plane) with spaces in the current
   // background and homes the cursor.
   void clear_screen();
-  void move_cursor(std::optional<int> row, std::optional<int> col, std::optional<int> visible = std::nullopt,
+  void move_cursor(std::optional<int> row, std::optional<int> col = std::nullopt, std::optional<int> visible = std::nullopt,
                    std::optional<int> start = std::nullopt, std::optional<int> stop = std::nullopt);
   // Writes every byte as its glyph (no control codes) at the cursor. After the
   // last column the cursor waits in a pending wrap; the next character goes to
@@ -75,6 +75,8 @@ class Screen {
 
   // ---- graphics screen (graphics.cpp) ----
   void set_graphics_mode();
+  // Background: any number, kept by its low five bits (graphics_background);
+  // palette 0 or 1 by its low bit. An omitted argument keeps its value.
   void set_graphics_colours(std::optional<int> background, std::optional<int> palette);
   void draw_line(int x1, int y1, int x2, int y2, int colour);
   void fill_box(int x1, int y1, int x2, int y2, int colour);
@@ -99,6 +101,8 @@ class Screen {
   const Cell& cell(int page, int row, int col) const;  // 1-based row and column
   // Text of a row of a page (1-based), as bytes.
   std::string row_text(int page, int row) const;
+  // The graphics background as set, 0-31: bits 0-3 the colour of pixel value
+  // 0, bit 4 the bright palette (see set_graphics_colours).
   int graphics_background() const { return graphics_background_; }
   int graphics_palette() const { return graphics_palette_; }
   uint8_t pixel(int x, int y) const { return pixels_[static_cast<size_t>(y * kGraphicsWidth + x)]; }

@@ -1,6 +1,12 @@
 #include "platform/state_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -156,7 +162,8 @@ json screen_to_json(const Screen& s) {
 
 void screen_from_json(const Reader& r, Screen& s, const json& j) {
   const std::string w = "screen";
-  const std::string mode = r.member(j, "mode", w).get<std::string>();
+  const json& mj = r.member(j, "mode", w);
+  const std::string mode = mj.is_string() ? mj.get<std::string>() : std::string();
   if (mode != "text" && mode != "graphics") r.bad(w + ".mode", "expected \"text\" or \"graphics\"");
   const int width = static_cast<int>(r.integer(r.member(j, "width", w), w + ".width", 40, 80));
   if (width != 40 && width != 80) r.bad(w + ".width", "expected 40 or 80");
@@ -168,7 +175,8 @@ void screen_from_json(const Reader& r, Screen& s, const json& j) {
   const json& cj = r.member(j, "cursor", w);
   Cursor c;
   c.row = static_cast<int>(r.integer(r.member(cj, "row", w + ".cursor"), w + ".cursor.row", 1, kRows));
-  c.col = static_cast<int>(r.integer(r.member(cj, "col", w + ".cursor"), w + ".cursor.col", 1, width));
+  c.col = static_cast<int>(
+      r.integer(r.member(cj, "col", w + ".cursor"), w + ".cursor.col", 1, mode == "graphics" ? kGraphicsCols : width));
   c.visible = r.boolean(r.member(cj, "visible", w + ".cursor"), w + ".cursor.visible");
   c.start = static_cast<int>(r.integer(r.member(cj, "start", w + ".cursor"), w + ".cursor.start", 0, 31));
   c.stop = static_cast<int>(r.integer(r.member(cj, "stop", w + ".cursor"), w + ".cursor.stop", 0, 31));
@@ -195,7 +203,7 @@ void screen_from_json(const Reader& r, Screen& s, const json& j) {
     }
   }
   const json& g = r.member(j, "graphics", w);
-  const int gb = static_cast<int>(r.integer(r.member(g, "background", w + ".graphics"), w + ".graphics.background", 0, 15));
+  const int gb = static_cast<int>(r.integer(r.member(g, "background", w + ".graphics"), w + ".graphics.background", 0, 31));
   const int gp = static_cast<int>(r.integer(r.member(g, "palette", w + ".graphics"), w + ".graphics.palette", 0, 1));
   const int gt = static_cast<int>(r.integer(r.member(g, "text_colour", w + ".graphics"), w + ".graphics.text_colour", 0, 255));
   const json& px = r.member(g, "pixels", w + ".graphics");
@@ -231,6 +239,13 @@ void screen_from_json(const Reader& r, Screen& s, const json& j) {
 void state_from_json(Machine& m, const json& j, const fs::path& base, const std::string& name) {
   Reader r{name};
   if (!j.is_object()) r.bad("top", "expected a JSON object");
+  // A misspelt member would otherwise be dropped without a word.
+  static const char* const kMembers[] = {"format", "version", "block",        "drives",    "file1", "screen",
+                                         "keys",   "pending_scan", "key_texts", "beeps", "next_program"};
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    if (std::find(std::begin(kMembers), std::end(kMembers), it.key()) == std::end(kMembers))
+      r.bad(it.key(), "not a member of a state file");
+  }
   const json& fmt = r.member(j, "format", "top");
   if (!fmt.is_string() || fmt.get<std::string>() != kFormat) r.bad("format", std::string("expected \"") + kFormat + "\"");
   r.integer(r.member(j, "version", "top"), "version", 1, 1);
@@ -286,6 +301,8 @@ void state_from_json(Machine& m, const json& j, const fs::path& base, const std:
       fresh.keyboard.type(*k);
     }
   }
+  if (j.contains("pending_scan") && !j["pending_scan"].is_null())
+    fresh.keyboard.set_pending_scan(static_cast<uint8_t>(r.integer(j["pending_scan"], "pending_scan", 0, 255)));
   if (j.contains("beeps")) fresh.set_beeps(r.integer(j["beeps"], "beeps", 0, std::numeric_limits<int>::max()));
   if (j.contains("next_program") && !j["next_program"].is_null()) {
     if (!j["next_program"].is_string()) r.bad("next_program", "expected a text");
@@ -301,6 +318,12 @@ void state_from_json(Machine& m, const json& j, const fs::path& base, const std:
     } catch (const PlatformError& e) {
       r.bad("file1", e.what());
     }
+    if (f.contains("record")) {
+      std::string rec = r.text(f["record"], "file1.record");
+      if (rec.size() != static_cast<size_t>(reclen))
+        r.bad("file1.record", "expected " + std::to_string(reclen) + " characters, one record");
+      fresh.set_record_buffer(std::move(rec));
+    }
   }
   // Take everything over only once the whole file has been read.
   m.block = std::move(fresh.block);
@@ -311,7 +334,10 @@ void state_from_json(Machine& m, const json& j, const fs::path& base, const std:
   m.set_beeps(fresh.beeps());
   m.set_next_program(fresh.next_program());
   m.close_records();
-  if (fresh.records_open()) m.open_records(fresh.file1()->dos_name(), fresh.file1()->record_length());
+  if (fresh.records_open()) {
+    m.open_records(fresh.file1()->dos_name(), fresh.file1()->record_length());
+    m.set_record_buffer(fresh.record_buffer());
+  }
 }
 
 json state_to_json(const Machine& m, const fs::path& base) {
@@ -330,7 +356,9 @@ json state_to_json(const Machine& m, const fs::path& base) {
   }
   j["drives"] = d;
   if (m.file1()) {
-    j["file1"] = {{"name", cp437::to_utf8(m.file1()->dos_name())}, {"record_length", m.file1()->record_length()}};
+    j["file1"] = {{"name", cp437::to_utf8(m.file1()->dos_name())},
+                  {"record_length", m.file1()->record_length()},
+                  {"record", cp437::to_utf8(m.record_buffer())}};
   } else {
     j["file1"] = nullptr;
   }
@@ -338,6 +366,7 @@ json state_to_json(const Machine& m, const fs::path& base) {
   json keys = json::array();
   for (const Key& k : m.keyboard.queued()) keys.push_back(key_to_script(k));
   j["keys"] = keys;
+  j["pending_scan"] = m.keyboard.pending_scan() ? json(*m.keyboard.pending_scan()) : json(nullptr);
   json kt = json::array();
   for (int n = 1; n <= 10; ++n) kt.push_back(cp437::to_utf8(m.keyboard.key_text(n)));
   j["key_texts"] = kt;
@@ -364,18 +393,35 @@ void save_state(const Machine& m, const fs::path& file) {
   fs::path base = file.parent_path();
   if (base.empty()) base = ".";
   const std::string text = state_to_json(m, base).dump(1) + "\n";
+  // Durable as well as whole: the new file is on the disk before it takes the
+  // old one's name, and the rename is on the disk before success is reported.
   fs::path tmp = file;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) throw StateFileError(tmp.string() + ": cannot be written");
-    out << text;
-    out.flush();
-    if (!out) throw StateFileError(tmp.string() + ": cannot be written");
+  tmp += ".tmp-" + std::to_string(::getpid());
+  auto give_up = [&](int fd, const std::string& what) {
+    const int err = errno;
+    if (fd >= 0) ::close(fd);
+    ::unlink(tmp.c_str());
+    throw StateFileError(file.string() + ": " + what + " (" + std::strerror(err) + ")");
+  };
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) give_up(-1, "cannot be written beside it as " + tmp.filename().string());
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) give_up(fd, "cannot be written");
+    done += static_cast<size_t>(n);
   }
-  std::error_code ec;
-  fs::rename(tmp, file, ec);
-  if (ec) throw StateFileError(file.string() + ": cannot be replaced (" + ec.message() + ")");
+  if (::fsync(fd) != 0) give_up(fd, "cannot be written to the disk");
+  if (::close(fd) != 0) give_up(-1, "cannot be written");
+  if (::rename(tmp.c_str(), file.c_str()) != 0) give_up(-1, "cannot be replaced");
+  const int dir = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0 || ::fsync(dir) != 0) {
+    const int err = errno;
+    if (dir >= 0) ::close(dir);
+    throw StateFileError(base.string() + ": the folder of the state file cannot be written to the disk (" +
+                         std::strerror(err) + ")");
+  }
+  ::close(dir);
 }
 
 }  // namespace vpc

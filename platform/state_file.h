@@ -8,10 +8,12 @@
 //   { "format": "lesson-pc-state", "version": 1,
 //     "block": { "name": number | "text" | ["texts"] | {"bytes": "hex"} , ... },
 //     "drives": { "default": "C", "C": "folder", ... },   folders relative to the file
-//     "file1": { "name": "C:UN3A.DAT", "record_length": 40 } | null,
+//     "file1": { "name": "C:UN3A.DAT", "record_length": 40, "record": "40 chars" } | null,
 //     "screen": { ... } (optional: absent means a fresh screen),
-//     "keys": ["a", "{F1}", ...], "key_texts": [10 texts], "beeps": n,
-//     "next_program": "name" }
+//     "keys": ["a", "{F1}", ...], "pending_scan": n | null, "key_texts": [10 texts],
+//     "beeps": n, "next_program": "name" }
+// "format", "version", "block" and "drives" are required; any other member
+// name is refused, so that a misspelt one is not silently dropped.
 #pragma once
 
 #include <filesystem>
@@ -30,8 +32,9 @@ class StateFileError : public std::runtime_error {
 };
 
 void load_state(Machine& machine, const std::filesystem::path& file);
-// Writes beside the file, then renames over it, so a reader sees the old state
-// or the new one, never a torn file.
+// Writes a temporary file beside it, flushes that to the disk, renames it over
+// the file and flushes the folder: a reader sees the old state or the new one,
+// never a torn file, and the new one survives a crash once this returns.
 void save_state(const Machine& machine, const std::filesystem::path& file);
 
 // The same, on JSON values; base is the folder that drive folders are relative to.
