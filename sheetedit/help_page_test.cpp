@@ -149,7 +149,7 @@ TEST(PrepareHelpPage, AnEmptyStatusTextLeavesRow25Blank) {
 TEST(ShowHelpPage, F2ShowsThePageUntilSpaceAndTheLineGoesOnAsItWas) {
   // Insert mode at column 6; while the page is shown every key but Space is
   // swallowed, the keys waiting at F2 included; the Space is not typed.
-  HelpBench hb("ab{Left}{Ins}{F2}{ahead}q{/ahead}x{F1}{scan 32}{Enter} c{Enter}");
+  HelpBench hb("ab{Left}{Ins}{F2}{ahead} {/ahead}x{F1}{scan 32}{Enter} c{Enter}");
   hb.write_help(help_file({"Help text.", "", ">"}));
   hb.help.prepare_help_page();
   LineEditor editor(hb.mod, hb.help);
