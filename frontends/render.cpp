@@ -14,8 +14,9 @@ const uint32_t kPalette16[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA000
 
 uint32_t graphics_rgb(const Screen& s, int value) {
   if (value == 0) return kPalette16[s.graphics_background() & 15];
-  // The background's intensity bit brightens the palette, as on the colour adapter.
-  const int bright = (s.graphics_background() & 8) ? 8 : 0;
+  // The palette is bright when the background number has its intensity bit
+  // (8-15) or the colour-select bit 4 (16-31, say 19).
+  const int bright = (s.graphics_background() & 24) ? 8 : 0;
   static const int p1[3] = {3, 5, 7}, p0[3] = {2, 4, 6};
   const int base = (s.graphics_palette() == 1 ? p1 : p0)[(value - 1) % 3];
   return kPalette16[base + bright];

@@ -28,8 +28,11 @@ void Screen::set_graphics_mode() {
 }
 
 void Screen::set_graphics_colours(std::optional<int> background, std::optional<int> palette) {
-  // Any background number is taken, by its low four bits (19 shows as 3, cyan).
-  if (background) graphics_background_ = *background & 15;
+  // Any background number is taken, as the colour adapter's colour-select
+  // register takes it: bits 0-3 are the background colour and bit 4 brightens
+  // the three palette colours, so 19 is cyan with light cyan, light magenta and
+  // white on it. Higher bits are dropped.
+  if (background) graphics_background_ = *background & 31;
   if (palette) graphics_palette_ = *palette & 1;
   ++generation_;
 }
