@@ -86,7 +86,11 @@ void HelpPage::prepare_help_page() {
 
 void HelpPage::show_help_page(int cursor_row, int cursor_col) {
   vpc::Screen& s = mod_.m.screen;
+  // The cursor is the entry line's: it is kept out of the help text while the
+  // page is shown and comes back as it was.
+  const bool cursor_visible = s.cursor().visible;
   s.set_pages(kHelpPage, kHelpPage);
+  s.move_cursor(std::nullopt, std::nullopt, 0);
   mod_.m.discard_keys();
   for (;;) {
     const char c = mod_.m.wait_key();
@@ -97,7 +101,7 @@ void HelpPage::show_help_page(int cursor_row, int cursor_col) {
     if (c == '\0') mod_.m.wait_key();
   }
   s.set_pages(0, 0);
-  s.move_cursor(cursor_row, cursor_col);
+  s.move_cursor(cursor_row, cursor_col, cursor_visible ? 1 : 0);
 }
 
 }  // namespace lesson

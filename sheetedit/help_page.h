@@ -33,8 +33,9 @@ class HelpPage {
   void prepare_help_page();
 
   // Shows page 2 until Space; every other key, extended keys whole, is
-  // swallowed. Then page 0 again, with the cursor at (cursor_row, cursor_col)
-  // and its visibility and shape as they were.
+  // swallowed. The cursor is hidden while the page is shown; then page 0
+  // again, with the cursor at (cursor_row, cursor_col) and its visibility and
+  // shape as they were.
   void show_help_page(int cursor_row, int cursor_col);
 
   // The lines on the page (after the cuts above), for tests and tools.

@@ -166,6 +166,7 @@ TEST(ShowHelpPage, F2ShowsThePageUntilSpaceAndTheLineGoesOnAsItWas) {
     SCOPED_TRACE(i);
     EXPECT_EQ(views[i].visible_page(), kHelpPage);
     EXPECT_EQ(views[i].row_text(kHelpPage, 4).substr(3, 10), "Help text.");
+    EXPECT_FALSE(views[i].cursor().visible) << "no entry-line cursor in the help text";
   }
   const vpc::Screen& after = views[10];
   EXPECT_EQ(after.visible_page(), 0);
