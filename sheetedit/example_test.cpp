@@ -49,7 +49,7 @@ TEST(Example, RunsToTheEndWithTheLearnersLines) {
   ASSERT_EQ(help_rows.size(), 1u);
   EXPECT_EQ(help_rows[0].substr(3, 41), "WRITING OBJECTIVES, BENEFITS AND FEATURES");
   EXPECT_EQ(first_area, (std::vector<std::string>{"Help busy parents             ", "plan       meals for the week ",
-                                                   "in ten minutes                ", std::string(30, ' ')}));
+                                                  "in ten minutes                ", std::string(30, ' ')}));
   auto row = [&](int r) { return m.screen.row_text(0, r); };
   EXPECT_EQ(row(15).substr(4, 29), "You spend less time shopping ");
   EXPECT_EQ(row(16).substr(4, 20), "You waste less food ");

@@ -61,6 +61,8 @@ void HelpPage::prepare_help_page() {
   mod_.m.close_records();
   const std::string help_name = mod_.block.data_drive + ":help.dat";
   bool opened = false;
+  // The one report a program handles itself: without help.dat the learner
+  // still has the worksheet, so the page says what is missing instead.
   try {
     mod_.m.open_records(help_name, kRecordLength);
     opened = true;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/error.h"
 #include "sheetedit/line_editor.h"
 #include "tests/testkit.h"
 
@@ -86,9 +87,13 @@ TEST(PrepareHelpPage, ReadsTheHelpTextUpToItsEndAndNoFurther) {
   const HelpCase cases[] = {
       {"record 4 is the end marker", help_file({">", "text after the marker"}), 200, {}},
       {"a \">\" in the second record is text", help_file({"a", ">b", ">"}), 200, {"a>b" + std::string(38, ' ')}},
-      {"the strict bound of frame_last", help_file({"one", "", "two", "", "three", "", ">"}), 8,
+      {"the strict bound of frame_last",
+       help_file({"one", "", "two", "", "three", "", ">"}),
+       8,
        {"one" + std::string(40, ' '), "two" + std::string(40, ' ')}},
-      {"a file that ends without its marker stops at its last record", help_file({"one", "", "two"}), 200,
+      {"a file that ends without its marker stops at its last record",
+       help_file({"one", "", "two"}),
+       200,
        {"one" + std::string(40, ' '), "two"}},
       {"a file that ends after a whole pair", help_file({"one", " more"}), 200, {"one more" + std::string(35, ' ')}},
       {"a file of three records", records({"a", "b", "c"}), 200, {}},
@@ -104,7 +109,8 @@ TEST(PrepareHelpPage, ReadsTheHelpTextUpToItsEndAndNoFurther) {
     EXPECT_EQ(hb.help.help_lines().lines, c.lines);
     for (int row = 4; row <= 24; ++row) {
       const std::string text = hb.page2(row, 4, 76);
-      const std::string want = static_cast<size_t>(row - 4) < c.lines.size() ? c.lines[static_cast<size_t>(row - 4)] : "";
+      const std::string want =
+          static_cast<size_t>(row - 4) < c.lines.size() ? c.lines[static_cast<size_t>(row - 4)] : "";
       EXPECT_EQ(text, (want + std::string(76, ' ')).substr(0, 76)) << "row " << row;
       EXPECT_EQ(text.find('\0'), std::string::npos) << "row " << row;
     }
@@ -134,6 +140,18 @@ TEST(PrepareHelpPage, AMissingHelpFileSaysSoAndTheLessonFileIsOpenedAgain) {
   ASSERT_TRUE(hb.bench.machine.records_open());
   hb.mod.read_record(1);
   EXPECT_EQ(hb.mod.record().substr(0, 17), "LESSON RECORD ONE");
+}
+
+TEST(PrepareHelpPage, ALessonFileThatCannotBeOpenedAgainIsTheReportNamingIt) {
+  HelpBench hb;
+  hb.write_help(help_file({">"}));
+  hb.mod.block.lesson_path = "C:missing\\";
+  try {
+    hb.help.prepare_help_page();
+    FAIL() << "no report";
+  } catch (const vpc::PlatformError& e) {
+    EXPECT_NE(std::string(e.what()).find("un3a.dat"), std::string::npos) << e.what();
+  }
 }
 
 TEST(PrepareHelpPage, AnEmptyStatusTextLeavesRow25Blank) {

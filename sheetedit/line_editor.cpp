@@ -9,8 +9,8 @@ namespace {
 std::string build_allowed_chars() {
   std::string s = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ ";
   s += "0123456789";
-  for (int code : {33, 64, 35, 36, 37, 94, 38, 42, 40, 41, 45, 43, 61, 123, 91, 125, 93, 58, 59, 39, 126, 96, 63, 47,
-                   62, 46, 60, 44, 124, 92, 34}) {
+  for (int code : {33, 64, 35, 36, 37,  94, 38, 42, 40, 41, 45, 43, 61,  123, 91, 125,
+                   93, 58, 59, 39, 126, 96, 63, 47, 62, 46, 60, 44, 124, 92,  34}) {
     s += static_cast<char>(code);
   }
   return s;
@@ -144,8 +144,8 @@ void LineEditor::extended_step(unsigned char scan) {
       break;
     case vpc::scan::Ins:
       insert_mode_ = !insert_mode_;
-      s.move_cursor(std::nullopt, std::nullopt, std::nullopt,
-                    insert_mode_ ? kInsertCursorStart : kOverwriteCursorStart, kCursorStop);
+      s.move_cursor(std::nullopt, std::nullopt, std::nullopt, insert_mode_ ? kInsertCursorStart : kOverwriteCursorStart,
+                    kCursorStop);
       break;
     case vpc::scan::Del:
       delete_at_cursor();

@@ -78,7 +78,8 @@ TEST(EditField, KeysChangeTheTextAndTheCursorAsTheKeyTableSays) {
       {"codes above 126 cannot be typed", "a{code 127}{code 130}\xC3\xA9{code 255}b", field("ab"), 7, 0},
       {"control codes other than 8, 9, 13 are ignored", "a{code 1}{Esc}{code 10}b", field("ab"), 7, 0},
       {"F1 and other extended keys do nothing", "a{F1}{Up}{Home}{F10}b", field("ab"), 7, 0},
-      {"every sign can be typed", "!@#$%^&*()-+={{}[}]:;'~`?/>.<,|\\\"", field("!@#$%^&*()-+={[}]:;'~`?/>.<,|\\\""), 36, 0},
+      {"every sign can be typed", "!@#$%^&*()-+={{}[}]:;'~`?/>.<,|\\\"", field("!@#$%^&*()-+={[}]:;'~`?/>.<,|\\\""), 36,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -156,7 +157,8 @@ struct AreaBench : EditorBench {
 };
 
 TEST(EntryArea, ShowsFourFieldsTheInstructionsAndTheHint) {
-  AreaBench ab("a{Enter}b{Enter}c{Enter}d{Enter}", {"line one", "line two", "", "", "fifth line that runs on under the hint"});
+  AreaBench ab("a{Enter}b{Enter}c{Enter}d{Enter}",
+               {"line one", "line two", "", "", "fifth line that runs on under the hint"});
   std::vector<std::string> first_view;
   ab.bench.front.on_wait = [&](const vpc::Screen& s) {
     if (first_view.empty())
@@ -191,7 +193,9 @@ TEST(EntryArea, TheFirstLineMustNotStayEmpty) {
     SCOPED_TRACE(first);
     AreaBench ab(std::string(first) + "x{Enter}{Enter}");
     std::vector<std::pair<std::string, int>> seen;  // row 15 and the cursor column at each wait
-    ab.bench.front.on_wait = [&](const vpc::Screen& s) { seen.emplace_back(s.row_text(0, 15).substr(4, 70), s.cursor().col); };
+    ab.bench.front.on_wait = [&](const vpc::Screen& s) {
+      seen.emplace_back(s.row_text(0, 15).substr(4, 70), s.cursor().col);
+    };
     ab.run();
     // The wait after the first Enter is again on row 15, column 5, on a fresh field.
     const size_t again = std::string(first) == "{Enter}" ? 1 : 4;

@@ -31,9 +31,7 @@ constexpr int kTextCol = 5;
 
 }  // namespace
 
-void Worksheet::read_text_block() {
-  record_no = read_block(mod_, lines_, record_no, LineForm::pair_strict);
-}
+void Worksheet::read_text_block() { record_no = read_block(mod_, lines_, record_no, LineForm::pair_strict); }
 
 void Worksheet::draw_worksheet_table() {
   const int frame_fg = mod_.whole(mod_.block.sheet_frame_fg, "sheet_frame_fg");

@@ -143,8 +143,9 @@ TEST(Worksheet, TableHasItsBordersHeadingsAndColours) {
   const std::string run(25, '\xCD');
   EXPECT_EQ(SheetBench::text(s, 4, 1, 80), "\xC9" + run + "\xCB" + run + "\xCB" + run + "\xBB ");
   EXPECT_EQ(SheetBench::text(s, 14, 1, 80), "\xC8" + run + "\xCA" + run + "\xCA" + run + "\xBC ");
-  EXPECT_EQ(SheetBench::text(s, 5, 1, 80), "\xBA       OBJECTIVES        \xBA        BENEFITS         \xBA"
-                                           "        FEATURES         \xBA ");
+  EXPECT_EQ(SheetBench::text(s, 5, 1, 80),
+            "\xBA       OBJECTIVES        \xBA        BENEFITS         \xBA"
+            "        FEATURES         \xBA ");
   for (int r = 6; r <= 13; ++r) {
     SCOPED_TRACE(r);
     for (int col : {1, 27, 53, 79}) {
