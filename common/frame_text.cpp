@@ -105,7 +105,8 @@ void reflow(std::vector<std::string>& lines, int m, int w, long first_record) {
       tail = line.substr(static_cast<size_t>(p - 1));
       line.resize(static_cast<size_t>(p - 1));
     } else {
-      tail = " " + line.substr(static_cast<size_t>(w));
+      tail.assign(1, ' ');
+      tail.append(line, static_cast<size_t>(w));
       line.resize(static_cast<size_t>(w));
     }
     const std::string indent(static_cast<size_t>(m - 1), ' ');
