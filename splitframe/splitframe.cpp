@@ -95,12 +95,14 @@ struct Frame {
     mod.fg(3);
 
     const long f = mod.whole(mod.block.frame_first, "frame_first");
+    // clang-format off
     static constexpr std::array<Place, 18> kFixed = {{
         {1, 4, 40},  {1, 43, 22},  {5, 10, 22}, {5, 50, 22},  // titles, headings
         {9, 4, 34},  {10, 4, 34},  {11, 4, 34}, {12, 4, 34},  {13, 4, 34}, {14, 4, 34},  // left body
         {9, 43, 34}, {10, 43, 34}, {11, 43, 34}, {12, 43, 34}, {13, 43, 34}, {14, 43, 34},
         {15, 43, 34}, {16, 43, 34},  // right body
     }};
+    // clang-format on
     long n = f;
     for (const Place& p : kFixed) {
       mod.read_record(n++);

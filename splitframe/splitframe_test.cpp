@@ -21,6 +21,9 @@ using lesson::SharedBlock;
 
 constexpr unsigned char kBlock = 178;
 const std::string kDigits = "123456789012345678901234567890123456789";  // 39 characters
+// Colour codes 229, 230, 231 (entries 1 to 3), 232 (entry 4, black) and two
+// past the end of the table.
+const std::string k229 = "\xE5", k230 = "\xE6", k231 = "\xE7", k232 = "\xE8", k239 = "\xEF", k255 = "\xFF";
 
 std::string pad(std::string s, size_t n, char c = ' ') {
   s.resize(n, c);
@@ -30,25 +33,26 @@ std::string pad(std::string s, size_t n, char c = ' ') {
 // Two records of another frame, then the 24 records of this one.
 std::vector<std::string> sample_lesson(const std::vector<std::string>& bottom) {
   std::vector<std::string> r = {"JUNK1", "JUNK2"};
-  r.push_back("xIntroduction");                       // f: left title
-  r.push_back(">Right title " + kDigits);             // f+1: right title, cut after character 22
-  r.push_back("# Left heading");                      // f+2
-  r.push_back(pad("#Right heading", 21) + "\xE6");    // f+3: ends by switching to 14
-  r.push_back("#" + kDigits);                         // f+4: left body row 9, cut after 34
-  r.push_back("# \xE5" "aa\xE6" "bb\xE7" "cc\xE6" "dd ee&1");  // f+5: row 10, colour codes
-  r.push_back("#\xE6" "ab\xEF" "cd\xE6" "ef\xFF" "gh\xE8" "ij");  // f+6: row 11, codes past the table
+  r.push_back("xIntroduction");                   // f: left title
+  r.push_back(">Right title " + kDigits);         // f+1: right title, cut after character 22
+  r.push_back("# Left heading");                  // f+2
+  r.push_back(pad("#Right heading", 21) + k230);  // f+3: ends by switching to 14
+  r.push_back("#" + kDigits);                     // f+4: left body row 9, cut after 34
+  r.push_back("# " + k229 + "aa" + k230 + "bb" + k231 + "cc" + k230 + "dd ee&1");  // f+5: row 10, colour codes
+  // f+6: row 11, codes past the table and black
+  r.push_back("#" + k230 + "ab" + k239 + "cd" + k230 + "ef" + k255 + "gh" + k232 + "ij");
   r.push_back("#L12");
   r.push_back(">L13 (the first character is never shown)");
-  r.push_back(pad("#L14", 33) + "\xE5");              // f+9: ends in text_colour
-  r.push_back("# right body after a colour");         // f+10: row 9, starts with a space
-  r.push_back("#" + kDigits);                         // f+11: row 10, cut after 34
+  r.push_back(pad("#L14", 33) + k229);         // f+9: ends in text_colour
+  r.push_back("# right body after a colour");  // f+10: row 9, starts with a space
+  r.push_back("#" + kDigits);                  // f+11: row 10, cut after 34
   for (int n = 11; n <= 16; ++n) r.push_back("#R" + std::to_string(n));
   for (const auto& b : bottom) r.push_back(b);
   return r;
 }
 
-const std::vector<std::string> kBottomMixed = {">B20 left", "#B20 right", ">B21 left",
-                                               ">B22 left", "#B22 first, longer text", "#B22 second"};
+const std::vector<std::string> kBottomMixed = {
+    ">B20 left", "#B20 right", ">B21 left", ">B22 left", "#B22 first, longer text", "#B22 second"};
 
 struct SplitBench : testkit::Bench {
   explicit SplitBench(const std::vector<std::string>& lesson, const std::string& keys = "")
@@ -140,12 +144,14 @@ TEST(Splitframe, ColourCodesFollowTheColourTable) {
     struct Cell {
       int row, col, fg;
     };
+    // clang-format off
     const Cell cells[] = {
         {10, 4, 15}, {10, 6, tc}, {10, 7, tc}, {10, 9, 14}, {10, 10, 14}, {10, 12, 15}, {10, 13, 15},
         {10, 15, 14}, {10, 16, 14}, {10, 17, 15}, {10, 18, 15}, {10, 20, 15}, {10, 21, 15},
         {11, 5, 14}, {11, 6, 14}, {11, 8, 15}, {11, 9, 15}, {11, 11, 14}, {11, 14, 15}, {11, 15, 15},
         {11, 17, 0}, {11, 18, 0},
     };
+    // clang-format on
     for (const Cell& c : cells) EXPECT_EQ(t.fg_at(c.row, c.col), c.fg) << "row " << c.row << " col " << c.col;
   }
 }
@@ -167,7 +173,7 @@ TEST(Splitframe, BottomAreaRowsFollowTheMarkers) {
        {"#one", "#two", "#three", "#four", "#five", "#last"},
        {{19, 43, "last" + std::string(34, ' ')}, {20, 1, std::string(80, ' ')}}},
       {"a right-hand text stops at column 80; its last character still sets the colour",
-       {full.substr(0, 39) + "\xE6", ">Next", full, ">After", "#", "#"},
+       {full.substr(0, 39) + k230, ">Next", full, ">After", "#", "#"},
        {{19, 43, full.substr(1, 38)},
         {20, 1, "   Next "},
         {20, 4, "N", 14},

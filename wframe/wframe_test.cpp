@@ -25,6 +25,7 @@ const std::string kStatus = "Press SPACE to go on";
 // A page of six two-record lines (one of 80 characters) and three windows; the
 // first window's sixth line runs into the second window.
 std::vector<std::string> sample_lesson() {
+  // clang-format off
   return {
       "Page one", " continues",                      // 1-2: row 1
       "", "Second from column 1",                    // 3-4: row 2, first record all spaces
@@ -41,6 +42,7 @@ std::vector<std::string> sample_lesson() {
       "Window three",                                // 23
       ">",                                           // 24
   };
+  // clang-format on
 }
 
 struct WframeBench : testkit::Bench {
@@ -115,7 +117,7 @@ TEST(Wframe, DrawsPageThenThreeOverlappingWindows) {
 
 // What the screen showed at one wait for a key.
 struct Seen {
-  int windows = 0;  // how many windows were open
+  int windows = 0;     // how many windows were open
   std::string status;  // row 25 from column 59 to 80
   int status_attr = 0;
 };
