@@ -1,0 +1,275 @@
+// The machine state file: a whole machine out and back in unchanged, and bad
+// files refused with a message naming the field, the machine left as it was.
+#include "platform/state_file.h"
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/error.h"
+#include "tests/testkit.h"
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void spill(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+// A machine with something in every part that a state file carries.
+struct Busy {
+  testkit::TempDir dir;
+  vpc::Machine m;
+  Busy() {
+    dir.write("UN3A.DAT", testkit::records({"one", "two \x82t\xe9"}));
+    dir.write("floppy/HELP.DAT", "h");
+    m.drives.map('C', dir.path());
+    m.drives.map('A', dir.path() / "floppy");
+    m.drives.set_default('A');
+    // Driver fields mixed with the programs' ones, in no sorted order.
+    m.block.set("zeta", 1.5f);
+    m.block.set("pause_code", -2.5f);
+    m.block.set("learner_a", std::string("caf\x82 \xb0\xb1\xdb \x01\x7f", 11) + std::string(1, '\0'));
+    m.block.set("subst", vpc::TextList{"", "\xc9\xcd\xbb", "his"});
+    m.block.set("logo_image", vpc::Bytes{0, 1, 0x7f, 0x80, 0xff});
+    m.block.set("big", 1e30f);
+    m.block.set("tiny", 0.1f);
+    m.open_records("C:UN3A.DAT", 40);
+    m.read_record(2);
+    m.screen.set_pages(2, 1);
+    m.screen.set_colours(20, 3, 5);
+    m.screen.move_cursor(24, 75, 0, 0, 7);
+    m.screen.put_text("\xb0\xb1\xb2\xdb\x01\x02\x03\x04\x05\x06");  // ends in a pending wrap on row 25
+    m.keyboard.set_key_text(5, "hello");
+    m.keyboard.type(vpc::Key::ext(vpc::scan::Left));
+    m.keyboard.type(vpc::Key::ch('#'));
+    m.keyboard.type(vpc::Key::ch('{'));
+    m.keyboard.type(vpc::Key::ch(' '));
+    m.keyboard.type(vpc::Key::ch(13));
+    m.keyboard.type(vpc::Key::ch(0x82));
+    m.keyboard.type(vpc::Key::ext(200));
+    EXPECT_EQ(m.keyboard.wait_key(m.screen), '\0');  // half of Left taken: its scan code waits
+    m.set_beeps(3);
+    m.set_next_program("wframe");
+  }
+};
+
+void expect_same_machine(const vpc::Machine& a, const vpc::Machine& b) {
+  EXPECT_EQ(a.block, b.block);
+  EXPECT_EQ(a.drives.drives(), b.drives.drives());
+  EXPECT_EQ(a.drives.default_drive(), b.drives.default_drive());
+  ASSERT_EQ(a.records_open(), b.records_open());
+  if (a.records_open()) {
+    EXPECT_EQ(a.file1()->dos_name(), b.file1()->dos_name());
+    EXPECT_EQ(a.file1()->record_length(), b.file1()->record_length());
+    EXPECT_EQ(a.record_buffer(), b.record_buffer());
+  }
+  EXPECT_EQ(a.screen.mode(), b.screen.mode());
+  EXPECT_EQ(a.screen.width(), b.screen.width());
+  EXPECT_EQ(a.screen.pages(), b.screen.pages());
+  EXPECT_EQ(a.screen.cursor(), b.screen.cursor());
+  EXPECT_EQ(a.screen.active_page(), b.screen.active_page());
+  EXPECT_EQ(a.screen.visible_page(), b.screen.visible_page());
+  EXPECT_EQ(a.screen.foreground(), b.screen.foreground());
+  EXPECT_EQ(a.screen.background(), b.screen.background());
+  EXPECT_EQ(a.screen.border(), b.screen.border());
+  EXPECT_EQ(a.screen.pixels(), b.screen.pixels());
+  EXPECT_EQ(a.screen.graphics_cells(), b.screen.graphics_cells());
+  EXPECT_EQ(a.screen.graphics_background(), b.screen.graphics_background());
+  EXPECT_EQ(a.screen.graphics_palette(), b.screen.graphics_palette());
+  EXPECT_EQ(a.screen.graphics_text_colour(), b.screen.graphics_text_colour());
+  EXPECT_EQ(a.keyboard.queued(), b.keyboard.queued());
+  EXPECT_EQ(a.keyboard.pending_scan(), b.keyboard.pending_scan());
+  for (int n = 1; n <= 10; ++n) EXPECT_EQ(a.keyboard.key_text(n), b.keyboard.key_text(n)) << "F" << n;
+  EXPECT_EQ(a.beeps(), b.beeps());
+  EXPECT_EQ(a.next_program(), b.next_program());
+}
+
+TEST(StateFile, RoundTripKeepsEveryPartOfTheMachine) {
+  Busy busy;
+  const auto file = busy.dir.path() / "state.json";
+  vpc::save_state(busy.m, file);
+  vpc::Machine back;
+  vpc::load_state(back, file);
+  expect_same_machine(busy.m, back);
+  EXPECT_EQ(back.keyboard.pending_scan(), vpc::scan::Left);
+  EXPECT_EQ(back.keyboard.wait_key(back.screen), static_cast<char>(vpc::scan::Left));
+  EXPECT_EQ(back.keyboard.wait_key(back.screen), '#');
+
+  // Field order is the block's own, and a second save of the loaded machine is the same file.
+  const json j = json::parse(slurp(file));
+  std::vector<std::string> order;
+  for (auto it = j["block"].begin(); it != j["block"].end(); ++it) order.push_back(it.key());
+  EXPECT_EQ(order, (std::vector<std::string>{"zeta", "pause_code", "learner_a", "subst", "logo_image", "big", "tiny"}));
+  EXPECT_EQ(j["block"]["learner_a"].get<std::string>(), std::string("café ░▒█ ☺⌂") + '\0');
+  EXPECT_EQ(j["block"]["logo_image"]["bytes"], "00017f80ff");
+  EXPECT_EQ(j["drives"]["A"], "floppy") << "drive folders are written relative to the state file";
+  const auto again = busy.dir.path() / "again.json";
+  vpc::Machine reloaded;
+  vpc::load_state(reloaded, file);
+  vpc::save_state(reloaded, again);
+  EXPECT_EQ(slurp(again), slurp(file));
+}
+
+TEST(StateFile, GraphicsScreenRoundTrip) {
+  testkit::TempDir dir;
+  vpc::Machine m;
+  m.drives.map('C', dir.path());
+  m.screen.set_graphics_mode();
+  m.screen.set_graphics_colours(19, 0);
+  m.screen.fill_box(10, 10, 100, 50, 2);
+  m.poke(vpc::kTextColourAddress, 3);
+  m.screen.move_cursor(20, 38);
+  m.screen.put_text("Hi!");
+  const auto file = dir.path() / "g.json";
+  vpc::save_state(m, file);
+  vpc::Machine back;
+  vpc::load_state(back, file);
+  expect_same_machine(m, back);
+  EXPECT_EQ(back.screen.graphics_background(), 19);
+  EXPECT_EQ(back.screen.cursor().row, 20);
+  EXPECT_TRUE(back.screen.cursor().pending_wrap) << "40 columns on the graphics screen";
+}
+
+TEST(StateFile, OptionalPartsMayBeLeftOut) {
+  testkit::TempDir dir;
+  const auto file = dir.write("s.json", R"({"format": "lesson-pc-state", "version": 1,
+      "block": {"learner_a": "Pat"}, "drives": {"C": "."}})");
+  vpc::Machine m;
+  vpc::load_state(m, file);
+  EXPECT_EQ(std::get<std::string>(*m.block.find("learner_a")), "Pat");
+  EXPECT_FALSE(m.records_open());
+  EXPECT_EQ(m.screen.mode(), vpc::Mode::text);
+  EXPECT_EQ(m.screen.row_text(0, 1), std::string(80, ' '));
+  EXPECT_TRUE(m.keyboard.queued().empty());
+  EXPECT_EQ(m.drives.default_drive(), 'C');
+}
+
+TEST(StateFile, BadFilesNameTheFieldAndLeaveTheMachineAlone) {
+  Busy busy;
+  const auto good_file = busy.dir.path() / "good.json";
+  vpc::save_state(busy.m, good_file);
+  const std::string good = slurp(good_file);
+  const json good_json = json::parse(good);
+  struct Case {
+    const char* name;
+    std::function<void(json&)> change;  // or, with none, raw replaces the file
+    std::string raw;
+    std::string message;
+  } cases[] = {
+      {"malformed JSON", nullptr, "{\"format\": ", "not valid JSON"},
+      {"truncated file", nullptr, good.substr(0, good.size() / 2), "not valid JSON"},
+      {"empty file", nullptr, "", "not valid JSON"},
+      {"not an object", nullptr, "[]", "top: expected a JSON object"},
+      {"missing format", [](json& j) { j.erase("format"); }, "", "top.format: missing"},
+      {"wrong format", [](json& j) { j["format"] = "other"; }, "", "format: expected \"lesson-pc-state\""},
+      {"missing version", [](json& j) { j.erase("version"); }, "", "top.version: missing"},
+      {"version 2", [](json& j) { j["version"] = 2; }, "", "version: expected a whole number from 1 to 1"},
+      {"misspelt member", [](json& j) { j["kyes"] = json::array(); }, "", "kyes: not a member of a state file"},
+      {"missing block", [](json& j) { j.erase("block"); }, "", "top.block: missing"},
+      {"block a list", [](json& j) { j["block"] = json::array(); }, "", "block: expected an object of fields"},
+      {"field of no kind", [](json& j) { j["block"]["zeta"] = true; }, "", "block.zeta: expected a number, a text"},
+      {"field null", [](json& j) { j["block"]["zeta"] = nullptr; }, "", "block.zeta: expected a number"},
+      {"text list with a number", [](json& j) { j["block"]["subst"][1] = 7; }, "", "block.subst[1]: expected a text"},
+      {"character outside code page 437", [](json& j) { j["block"]["learner_a"] = "ok \u20ac"; }, "",
+       "block.learner_a: character at byte 3 is not in code page 437"},
+      {"bytes of odd length", [](json& j) { j["block"]["logo_image"]["bytes"] = "abc"; }, "",
+       "block.logo_image.bytes: hex text of odd length"},
+      {"bytes not hex", [](json& j) { j["block"]["logo_image"]["bytes"] = "zz"; }, "",
+       "block.logo_image.bytes: not a hex digit: z"},
+      {"bytes not a text", [](json& j) { j["block"]["logo_image"]["bytes"] = 5; }, "",
+       "block.logo_image.bytes: expected a hex text"},
+      {"keys not a list", [](json& j) { j["keys"] = "abc"; }, "", "keys: expected a list of keys"},
+      {"unknown key name in keys", [](json& j) { j["keys"][1] = "{Fly}"; }, "", "keys[1]: not one key: \"{Fly}\""},
+      {"two keys in one", [](json& j) { j["keys"][0] = "ab"; }, "", "keys[0]: not one key"},
+      {"key a number", [](json& j) { j["keys"][0] = 65; }, "", "keys[0]: expected a key"},
+      {"pending scan 256", [](json& j) { j["pending_scan"] = 256; }, "", "pending_scan: expected a whole number"},
+      {"nine key texts", [](json& j) { j["key_texts"].erase(0); }, "", "key_texts: expected 10 texts"},
+      {"missing drives", [](json& j) { j.erase("drives"); }, "", "top.drives: missing"},
+      {"drive folder that does not exist", [](json& j) { j["drives"]["D"] = "no-such-folder"; }, "",
+       "drives.D: Path not found: folder"},
+      {"drive of two letters", [](json& j) { j["drives"]["CD"] = "."; }, "", "drives.CD: a drive is one letter"},
+      {"drive folder a number", [](json& j) { j["drives"]["C"] = 1; }, "", "drives.C: expected a text"},
+      {"default drive of two letters", [](json& j) { j["drives"]["default"] = "AB"; }, "",
+       "drives.default: expected one drive letter"},
+      {"file1 naming a missing file", [](json& j) { j["file1"]["name"] = "C:NONE.DAT"; }, "",
+       "file1: File not found: C:NONE.DAT"},
+      {"file1 on an unmapped drive", [](json& j) { j["file1"]["name"] = "Q:UN3A.DAT"; }, "",
+       "file1: Path not found: Q: is not a mapped drive"},
+      {"file1 record length 0", [](json& j) { j["file1"]["record_length"] = 0; }, "", "file1.record_length"},
+      {"file1 record too short", [](json& j) { j["file1"]["record"] = "short"; }, "",
+       "file1.record: expected 40 characters"},
+      {"file1 a text", [](json& j) { j["file1"] = "C:UN3A.DAT"; }, "", "file1: expected an object or null"},
+      {"screen mode a number", [](json& j) { j["screen"]["mode"] = 5; }, "", "screen.mode: expected \"text\""},
+      {"screen width 60", [](json& j) { j["screen"]["width"] = 60; }, "", "screen.width: expected 40 or 80"},
+      {"cursor row 26", [](json& j) { j["screen"]["cursor"]["row"] = 26; }, "", "screen.cursor.row"},
+      {"cursor row 2.5", [](json& j) { j["screen"]["cursor"]["row"] = 2.5; }, "", "screen.cursor.row"},
+      {"cursor visible a text", [](json& j) { j["screen"]["cursor"]["visible"] = "yes"; }, "",
+       "screen.cursor.visible: expected true or false"},
+      {"foreground 32", [](json& j) { j["screen"]["foreground"] = 32; }, "", "screen.foreground"},
+      {"three pages", [](json& j) { j["screen"]["pages"].erase(0); }, "", "screen.pages: expected 4 pages"},
+      {"short text row", [](json& j) { j["screen"]["pages"][1]["text"][0] = "abc"; }, "",
+       "screen.pages[1].text[0]: expected 80 characters"},
+      {"pixel digit 4", [](json& j) { j["screen"]["graphics"]["pixels"][0] = std::string(320, '4'); }, "",
+       "screen.graphics.pixels[0]: expected digits 0-3"},
+      {"beeps below 0", [](json& j) { j["beeps"] = -1; }, "", "beeps: expected a whole number"},
+      {"next program a number", [](json& j) { j["next_program"] = 5; }, "", "next_program: expected a text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = busy.dir.path() / "bad.json";
+    if (c.change) {
+      json j = good_json;
+      c.change(j);
+      spill(file, j.dump(1));
+    } else {
+      spill(file, c.raw);
+    }
+    Busy target;  // a machine already holding a state
+    try {
+      vpc::load_state(target.m, file);
+      ADD_FAILURE() << "accepted";
+    } catch (const vpc::StateFileError& e) {
+      const std::string msg = e.what();
+      EXPECT_EQ(msg.rfind(file.string() + ": ", 0), 0u) << "the message names the file: " << msg;
+      EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
+    }
+    Busy untouched;
+    EXPECT_EQ(target.m.block, untouched.m.block) << "the machine took part of a bad file";
+    EXPECT_EQ(target.m.screen.pages(), untouched.m.screen.pages());
+    EXPECT_EQ(target.m.keyboard.queued(), untouched.m.keyboard.queued());
+    EXPECT_EQ(target.m.file1()->dos_name(), "C:UN3A.DAT");
+  }
+  EXPECT_THROW(vpc::load_state(busy.m, busy.dir.path() / "none.json"), vpc::StateFileError);
+}
+
+TEST(StateFile, SaveReplacesTheFileAndLeavesNothingBeside) {
+  Busy busy;
+  const auto file = busy.dir.path() / "s.json";
+  spill(file, "old");
+  vpc::save_state(busy.m, file);
+  EXPECT_NE(slurp(file), "old");
+  for (const auto& e : fs::directory_iterator(busy.dir.path()))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+  try {
+    vpc::save_state(busy.m, busy.dir.path() / "no-folder" / "s.json");
+    ADD_FAILURE() << "saved into a folder that does not exist";
+  } catch (const vpc::StateFileError& e) {
+    EXPECT_NE(std::string(e.what()).find("no-folder"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
