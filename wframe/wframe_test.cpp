@@ -253,6 +253,38 @@ TEST(Wframe, PendingPauseRunsOnTheOldScreenAndQReturnsAtOnce) {
   }
 }
 
+TEST(Wframe, TextThatWouldLeaveTheScreenIsReported) {
+  // The lesson keeps within the screen; when it does not, the run ends with a
+  // report that names what went off it.
+  std::vector<std::string> tall_window = {">", ">", ">"};
+  for (int n = 1; n <= 12; ++n) tall_window.push_back("line " + std::to_string(n));  // rows 15 to 26
+  tall_window.push_back(">");
+  struct Case {
+    const char* what;
+    std::vector<std::string> lesson;
+    int status_index;
+    std::string status;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"window 3 with 12 lines", tall_window, 3, kStatus, "cursor row 26"},
+      {"a status text of 79 characters", sample_lesson(), 3, std::string(79, 's'), "cursor column 0"},
+      {"status_index 10", sample_lesson(), 10, kStatus, "status_text(10)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WframeBench t(c.lesson, "  ");
+    t.b.status_index = static_cast<float>(c.status_index);
+    if (c.status_index <= 9) t.b.status(c.status_index) = c.status;
+    try {
+      t.run(lesson::run_wframe);
+      ADD_FAILURE() << "no report";
+    } catch (const vpc::PlatformError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.report), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(Wframe, NeedsTheClearWindowRoutine) {
   WframeBench t(sample_lesson(), "  ");
   std::filesystem::remove(t.dir.path() / "CLRWND2.BIN");
