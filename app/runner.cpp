@@ -1,0 +1,302 @@
+#include "app/runner.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "app/program_run.h"
+#include "app/programs.h"
+#include "driver/lesson_error.h"
+#include "frontends/render.h"
+#include "frontends/terminal.h"
+#include "platform/cp437.h"
+#include "platform/dump.h"
+#include "platform/error.h"
+
+#if defined(LPC_HAVE_WINDOW) && __has_include("frontends/window/window.h")
+#include "frontends/window/window.h"
+#define LESSON_RUNNER_WINDOW 1
+#endif
+
+namespace fs = std::filesystem;
+
+namespace lesson {
+
+vpc::ProgramTable lesson_table(std::shared_ptr<const LessonPlan> plan, DriverOptions options) {
+  vpc::ProgramTable t = lesson_programs();
+  t.add(kDriverProgram, make_driver(std::move(plan), std::move(options)));
+  return t;
+}
+
+long run_lesson(const vpc::ProgramTable& table, vpc::Machine& machine, std::string* running) {
+  std::string name = kDriverProgram;
+  long switches = 0;
+  while (name != kEndProgram) {
+    if (running) *running = name;
+    name = vpc::run_one(table, machine, name);
+    ++switches;
+  }
+  return switches;
+}
+
+HeadlessRun play_headless(std::shared_ptr<const LessonPlan> plan, const std::vector<vpc::ScriptKey>& keys,
+                          vpc::Machine& machine, const DriverOptions& options,
+                          std::function<void(const vpc::Machine&)> on_wait, std::string* running) {
+  vpc::ScriptFrontEnd front(keys);
+  if (on_wait) front.on_wait = [&](const vpc::Screen&) { on_wait(machine); };
+  machine.set_front_end(&front);
+  front.start(machine.keyboard);
+  HeadlessRun run;
+  struct Detach {
+    vpc::Machine& m;
+    ~Detach() { m.set_front_end(nullptr); }
+  } detach{machine};
+  vpc::ProgramTable table = lesson_table(plan, options);
+  // Record each frame the driver starts, by wrapping the driver.
+  const vpc::Program* driver = table.find(kDriverProgram);
+  vpc::Program inner = *driver;
+  table.add(kDriverProgram, [&run, inner](vpc::Machine& m) {
+    try {
+      inner(m);
+    } catch (const vpc::SwitchRequest& s) {
+      if (s.program != kEndProgram) run.frames.push_back(driver_frame(m.block));
+      throw;
+    }
+  });
+  run.switches = run_lesson(table, machine, running);
+  run.waits = front.waits();
+  run.delayed_ms = front.delayed_ms();
+  run.keys_left = front.remaining();
+  return run;
+}
+
+fs::path find_demo_lesson(const fs::path& executable) {
+  const fs::path bin = executable.parent_path();
+  for (const fs::path& p : {bin / ".." / ".." / "lessons" / "demo", bin / ".." / "share" / "lesson-pc" / "lessons" / "demo",
+                            bin / ".." / "lessons" / "demo"}) {
+    std::error_code ec;
+    if (fs::exists(p / kScriptFile, ec)) return fs::weakly_canonical(p, ec);
+  }
+  return {};
+}
+
+bool learner_option(const std::string& option, const std::string& value, std::map<std::string, std::string>& learner,
+                    std::string* error) {
+  std::string field, text;
+  if (option == "--name") {
+    field = "learner_a";
+    text = value;
+  } else if (option == "--sex") {
+    field = "learner_sex";
+    text = value;
+  } else if (option == "--learner") {
+    const size_t eq = value.find('=');
+    const std::string key = value.substr(0, eq);
+    if (eq == std::string::npos || !((key.size() == 1 && key[0] >= 'a' && key[0] <= 'f') || key == "sex")) {
+      *error = "--learner takes FIELD=TEXT with FIELD one of a, b, c, d, e, f, sex (found \"" + value + "\")";
+      return false;
+    }
+    field = "learner_" + key;
+    text = value.substr(eq + 1);
+  } else {
+    *error = "unknown option " + option;
+    return false;
+  }
+  auto bytes = vpc::cp437::from_utf8(text);
+  if (!bytes) {
+    *error = option + ": \"" + text + "\" has a character the PC cannot show";
+    return false;
+  }
+  if (bytes->size() > 36) {
+    *error = option + ": at most 36 characters";
+    return false;
+  }
+  learner[field] = *bytes;
+  return true;
+}
+
+std::string read_text_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error(file.string() + ": cannot be read");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+namespace {
+
+const char* kUsage =
+    "usage: lesson [--lesson DIR] [--window | --terminal | --headless --keys SCRIPT]\n"
+    "              [--name TEXT] [--sex M|F] [--learner FIELD=TEXT]... [--dump FILE] [--png FILE] [--real-time]\n"
+    "       lesson build SRC|DIR [--out FILE]\n"
+    "       lesson check DIR\n"
+    "       lesson shots DIR --keys SCRIPT --out OUTDIR [learner options]\n";
+
+enum class FrontKind { automatic, window, terminal, headless };
+
+struct PlayOptions {
+  fs::path lesson;
+  FrontKind front = FrontKind::automatic;
+  std::string keys, dump, png;
+  bool real_time = false;
+  std::map<std::string, std::string> learner;
+};
+
+bool parse(const std::vector<std::string>& args, PlayOptions& o, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      into = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--lesson") {
+      if (!value(v)) return false;
+      o.lesson = v;
+    } else if (a == "--window") {
+      o.front = FrontKind::window;
+    } else if (a == "--terminal") {
+      o.front = FrontKind::terminal;
+    } else if (a == "--headless") {
+      o.front = FrontKind::headless;
+    } else if (a == "--keys") {
+      if (!value(o.keys)) return false;
+    } else if (a == "--dump") {
+      if (!value(o.dump)) return false;
+    } else if (a == "--png") {
+      if (!value(o.png)) return false;
+    } else if (a == "--real-time") {
+      o.real_time = true;
+    } else if (a == "--name" || a == "--sex" || a == "--learner") {
+      if (!value(v) || !learner_option(a, v, o.learner, &error)) return false;
+    } else {
+      error = "unknown option " + a;
+      return false;
+    }
+  }
+  if (!o.keys.empty() && o.front == FrontKind::automatic) o.front = FrontKind::headless;
+  if (o.front == FrontKind::headless && o.keys.empty()) {
+    error = "--headless needs --keys SCRIPT";
+    return false;
+  }
+  if (!o.keys.empty() && o.front != FrontKind::headless) {
+    error = "--keys plays headless; it does not go with --window or --terminal";
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<vpc::FrontEnd> make_window(std::string* why) {
+#ifdef LESSON_RUNNER_WINDOW
+  return vpc::make_window_front_end(vpc::WindowOptions{}, why);
+#else
+  *why = "this build has no window front end";
+  return nullptr;
+#endif
+}
+
+bool display_present() {
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (w && *w);
+}
+
+}  // namespace
+
+int run_lesson_command(const std::vector<std::string>& args, const fs::path& executable) {
+  PlayOptions o;
+  std::string error;
+  if (!parse(args, o, error)) {
+    std::fprintf(stderr, "lesson: %s\n%s", error.c_str(), kUsage);
+    return kExitUsage;
+  }
+  if (o.lesson.empty()) {
+    o.lesson = find_demo_lesson(executable);
+    if (o.lesson.empty()) {
+      std::fprintf(stderr, "lesson: the demo lesson was not found beside %s; give --lesson DIR\n",
+                   executable.string().c_str());
+      return kExitUsage;
+    }
+  }
+  std::shared_ptr<const LessonPlan> plan;
+  std::vector<vpc::ScriptKey> keys;
+  try {
+    plan = std::make_shared<const LessonPlan>(load_lesson(o.lesson));
+    if (!o.keys.empty()) keys = vpc::parse_key_script(read_text_file(o.keys), o.keys);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "lesson: %s\n", e.what());
+    return kExitUsage;
+  }
+
+  std::unique_ptr<vpc::FrontEnd> front;
+  vpc::ScriptFrontEnd* script = nullptr;
+  if (o.front == FrontKind::headless) {
+    auto s = std::make_unique<vpc::ScriptFrontEnd>(keys, o.real_time);
+    script = s.get();
+    front = std::move(s);
+  } else {
+    std::string why_window, why_terminal;
+    if (o.front == FrontKind::window || (o.front == FrontKind::automatic && display_present())) {
+      front = make_window(&why_window);
+      if (!front && o.front == FrontKind::window) {
+        std::fprintf(stderr, "lesson: no window: %s\n", why_window.c_str());
+        return kExitUsage;
+      }
+    }
+    if (!front) {
+      front = vpc::make_terminal_front_end({}, &why_terminal);
+      if (!front) {
+        std::fprintf(stderr, "lesson: no terminal: %s%s%s\n", why_terminal.c_str(),
+                     why_window.empty() ? "" : "; no window: ", why_window.c_str());
+        return kExitUsage;
+      }
+    }
+  }
+
+  vpc::Machine m;
+  m.set_front_end(front.get());
+  if (script) script->start(m.keyboard);
+  const vpc::ProgramTable table = lesson_table(plan, DriverOptions{o.learner});
+  std::string running = kDriverProgram;
+  int status = kExitSwitched;
+  std::string message;
+  try {
+    run_lesson(table, m, &running);
+  } catch (const vpc::PlatformError& e) {
+    message = running + ": " + e.what();
+    status = kExitPlatformError;
+  } catch (const LessonError& e) {
+    message = std::string("lesson: ") + e.what();
+    status = kExitUsage;
+  } catch (const vpc::KeysExhausted& e) {
+    message = std::string("lesson: ") + e.what() + " (in " + running + ")";
+    status = kExitKeysExhausted;
+  } catch (const vpc::StopRequest&) {
+    message = "lesson: stopped";
+    status = kExitStopped;
+  }
+  // The front end goes first, so that the terminal is restored before any report.
+  m.set_front_end(nullptr);
+  front.reset();
+  try {
+    if (!o.dump.empty()) {
+      std::ofstream out(o.dump, std::ios::binary | std::ios::trunc);
+      out << vpc::dump_screen(m.screen);
+      if (!out) throw std::runtime_error(o.dump + ": cannot be written");
+    }
+    if (!o.png.empty()) vpc::write_png(vpc::render_screen(m.screen), o.png);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "lesson: %s\n", e.what());
+    return kExitUsage;
+  }
+  if (status != kExitSwitched) std::fprintf(stderr, "%s\n", message.c_str());
+  return status;
+}
+
+}  // namespace lesson

@@ -1,0 +1,182 @@
+#include "driver/driver.h"
+
+#include "common/module.h"
+#include "common/shared_block.h"
+#include "driver/lesson_error.h"
+#include "driver/sign_in.h"
+#include "platform/error.h"
+
+namespace lesson {
+namespace {
+
+float* frame_field(vpc::Block& block) {
+  vpc::Value* v = block.find(kDriverFrameField);
+  return v ? std::get_if<float>(v) : nullptr;
+}
+
+class Driver {
+ public:
+  Driver(std::shared_ptr<const LessonPlan> plan, DriverOptions options)
+      : plan_(std::move(plan)), options_(std::move(options)) {}
+
+  void operator()(vpc::Machine& m) const {
+    if (!frame_field(m.block)) {
+      start_lesson(m);
+      start_frame(m, 0);
+    }
+    const LessonScript& script = plan_->script;
+    const long current = driver_frame(m.block);
+    if (current < 0 || current >= static_cast<long>(script.frames.size()))
+      vpc::fail(vpc::kIllegalFunctionCall, "driver_frame " + std::to_string(current) + " is not a frame of the lesson");
+    SharedBlock b(m.block);
+    const bool quit = is_true(b.quit_flag);
+    if (static_cast<size_t>(current) == script.closing) end_lesson(m);
+    show_prompt(m);
+    if (quit) {
+      // The closing frame must draw: a module that finds quit_flag true skips its frame.
+      b.set_flag(b.quit_flag, false);
+      start_frame(m, script.closing);
+    }
+    start_frame(m, static_cast<size_t>(current) + 1);
+  }
+
+ private:
+  void start_lesson(vpc::Machine& m) const {
+    const LessonScript& script = plan_->script;
+    if (m.drives.drives().empty()) {
+      m.drives.map('A', plan_->folder);
+      m.drives.map('C', plan_->folder);
+      m.drives.set_default('C');
+    }
+    // Added before any SharedBlock refers into the block.
+    m.block.add(kDriverFrameField, -1.0f);
+    complete_block(m.block);
+    SharedBlock b(m.block);
+    b.true_value = -1;
+    b.false_value = 0;
+    b.text_colour_addr = static_cast<float>(vpc::kTextColourAddress);
+    b.logo_image = plan_->logo;
+    b.lesson_path = "C:";
+    b.data_drive = script.data_drive;
+    b.status_text = script.status_text;
+    b.prompt_text = script.prompt_text;
+    b.prompt_pos = "2579";
+    b.set_flag(b.mono_flag, script.mono);
+    b.set_flag(b.display_flag2, script.display_flag2);
+    b.set_flag(b.quit_flag, false);
+    b.return_program = kDriverProgram;
+    b.pause_code = 0;
+
+    std::vector<LearnerQuestion> ask;
+    for (const auto& q : script.learner) {
+      auto given = options_.learner.find(q.field);
+      if (given == options_.learner.end()) {
+        ask.push_back(q);
+      } else {
+        set_learner(b, q.field, given->second);
+      }
+    }
+    for (const auto& [field, text] : options_.learner) set_learner(b, field, text);
+    if (!ask.empty()) {
+      for (const auto& [field, text] : run_sign_in(m, script.title, ask)) set_learner(b, field, text);
+      const std::string begin = "Press SPACE to begin the lesson";
+      m.screen.set_colours(15, 1);
+      m.screen.move_cursor(25, 79 - static_cast<int>(begin.size()) - 2, 0);
+      m.screen.put_text(begin);
+      b.pause_code = 1;  // the first frame waits for Space on the sign-in screen
+    }
+
+    if (m.records_open()) m.close_records();
+    m.open_records(b.lesson_path + kRecordFile, 40);
+  }
+
+  static void set_learner(SharedBlock& b, const std::string& field, const std::string& text) {
+    if (field == "learner_a") b.learner_a = text;
+    else if (field == "learner_b") b.learner_b = text;
+    else if (field == "learner_c") b.learner_c = text;
+    else if (field == "learner_d") b.learner_d = text;
+    else if (field == "learner_e") b.learner_e = text;
+    else if (field == "learner_f") b.learner_f = text;
+    else if (field == "learner_sex") b.learner_sex = text;
+    else throw LessonError("no learner field " + field);
+  }
+
+  [[noreturn]] void start_frame(vpc::Machine& m, size_t i) const {
+    const ScriptFrame& f = plan_->script.frames.at(i);
+    SharedBlock b(m.block);
+    if (!f.label.empty()) {
+      const FrameEntry* e = plan_->index.find(f.label);
+      if (!e) throw LessonError("frame label " + f.label + " is not in the frame index");
+      b.frame_first = static_cast<float>(e->first);
+      b.frame_last = static_cast<float>(e->last);
+    }
+    b.layout = f.layout;
+    b.frame_arg1 = f.args[0];
+    b.frame_arg2 = f.args[1];
+    b.frame_arg3 = f.args[2];
+    b.frame_arg4 = f.args[3];
+    b.frame_arg5 = f.args[4];
+    b.default_pause = f.params.default_pause;
+    b.status_index = f.params.status_index;
+    b.pause_add_a = f.params.pause_add_a;
+    b.pause_add_b = f.params.pause_add_b;
+    b.sheet_frame_fg = f.params.sheet_frame_fg;
+    b.sheet_colour_b = f.params.sheet_colour_b;
+    b.sheet_colour_c = f.params.sheet_colour_c;
+    b.return_program = kDriverProgram;
+    *frame_field(m.block) = static_cast<float>(i);
+    m.switch_program(f.module);
+  }
+
+  // After the closing frame: its pause is carried out here, with the prompt
+  // on view, so that the learner reads it before the run ends.
+  [[noreturn]] void end_lesson(vpc::Machine& m) const {
+    show_prompt(m);
+    Module mod(m);
+    mod.run_pending_pause();
+    m.switch_program(kEndProgram);
+  }
+
+  std::shared_ptr<const LessonPlan> plan_;
+  DriverOptions options_;
+};
+
+}  // namespace
+
+vpc::Program make_driver(std::shared_ptr<const LessonPlan> plan, DriverOptions options) {
+  return Driver(std::move(plan), std::move(options));
+}
+
+long driver_frame(const vpc::Block& block) {
+  const vpc::Value* v = block.find(kDriverFrameField);
+  const float* f = v ? std::get_if<float>(v) : nullptr;
+  return f ? static_cast<long>(*f) : -1;
+}
+
+void show_prompt(vpc::Machine& m) {
+  SharedBlock b(m.block);
+  if ((round16(b.pause_code, "pause_code") & 15) == 0 || b.prompt_text.empty()) return;
+  const std::string& pos = b.prompt_pos;
+  if (pos.size() != 4) return;
+  const int row = static_cast<int>(numeric_value(pos.substr(0, 2)));
+  const int col = static_cast<int>(numeric_value(pos.substr(2, 2)));
+  vpc::Screen& s = m.screen;
+  const int width = s.mode() == vpc::Mode::graphics ? vpc::kGraphicsCols : s.width();
+  if (row < 1 || row > vpc::kRows || col < 1 || col > width) return;
+  const std::string shown = b.prompt_text.substr(0, static_cast<size_t>(width - col + 1));
+  const vpc::Cursor cursor = s.cursor();
+  const int fg = s.foreground(), bg = s.background();
+  const uint8_t gtext = s.graphics_text_colour();
+  if (s.mode() == vpc::Mode::graphics) {
+    s.set_graphics_text_colour(3);
+  } else {
+    s.set_colours(31);  // bright white, blinking
+  }
+  s.move_cursor(row, col);
+  s.put_text(shown);
+  s.set_colours(fg, bg);
+  s.set_graphics_text_colour(gtext);
+  s.move_cursor(cursor.row, cursor.col, cursor.visible ? 1 : 0, cursor.start, cursor.stop);
+}
+
+}  // namespace lesson

@@ -1,0 +1,43 @@
+// The bundled lesson driver: a lesson program named "driver" that plays the
+// frames of a lesson script in order. On its first start it signs the learner
+// in, fills every driver value of the shared block and opens the lesson file as
+// file 1; every module switches back to it, and it then shows the continue
+// prompt of the frame that ended, fills the block for the next frame and
+// starts that frame's module. A module that returns with quit_flag true sends
+// it to the closing frame; after the closing frame it switches to "exit".
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "driver/lesson_plan.h"
+#include "platform/host.h"
+
+namespace lesson {
+
+inline constexpr const char* kDriverProgram = "driver";
+inline constexpr const char* kEndProgram = "exit";
+// The driver's own fields of the shared block (they travel untouched).
+inline constexpr const char* kDriverFrameField = "driver_frame";  // index of the frame started last, -1 before
+
+struct DriverOptions {
+  // Learner data given beforehand, by shared-block field (learner_a ..
+  // learner_f, learner_sex), in code page 437; the sign-in screen asks only
+  // for the fields of the script that are not given here.
+  std::map<std::string, std::string> learner;
+};
+
+vpc::Program make_driver(std::shared_ptr<const LessonPlan> plan, DriverOptions options = {});
+
+// The script frame that the driver started last, or -1 (before the first, or
+// when the block holds no driver position).
+long driver_frame(const vpc::Block& block);
+
+// Shows prompt_text at prompt_pos when the block holds a pause request (modes
+// 1-15), without changing the colours or the cursor that the frame left. A
+// position off the screen shows nothing; a prompt that would run past the
+// last column is cut there.
+void show_prompt(vpc::Machine& machine);
+
+}  // namespace lesson

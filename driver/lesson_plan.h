@@ -1,0 +1,45 @@
+// A lesson as the driver plays it: its folder, its script, the frame index of
+// its built record file and its logo, loaded and checked once before the run.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "driver/frame_index.h"
+#include "driver/lesson_script.h"
+#include "platform/block.h"
+
+namespace lesson {
+
+inline constexpr const char* kScriptFile = "lesson.toml";
+inline constexpr const char* kRecordFile = "un3a.dat";
+inline constexpr const char* kIndexFile = "un3a.idx";
+inline constexpr const char* kHelpFile = "help.dat";
+inline constexpr const char* kMarkerFile = "ZEBI.scr";
+inline constexpr const char* kRoutineFile = "clrwnd2.bin";
+inline constexpr size_t kMarkerImageSize = 102;
+
+struct ImageSize {
+  int width = 0;   // pixels
+  int height = 0;  // pixel rows
+};
+
+// Checks an image block of the four-colour screen (word width in bits, word
+// height, packed rows) against its buffer size and its own header; a fault is
+// a LessonError naming what. An empty block is a fault too.
+ImageSize check_image_block(std::span<const uint8_t> block, size_t max_size, const std::string& what);
+
+struct LessonPlan {
+  std::filesystem::path folder;
+  LessonScript script;
+  FrameIndex index;
+  vpc::Bytes logo;
+};
+
+// Loads folder/lesson.toml, the frame index and the logo, and checks that the
+// record file is there and that every label of the script is a frame of it.
+LessonPlan load_lesson(const std::filesystem::path& folder);
+
+}  // namespace lesson

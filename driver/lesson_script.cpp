@@ -1,0 +1,259 @@
+#include "driver/lesson_script.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <toml++/toml.h>
+
+#include "driver/lesson_error.h"
+#include "platform/cp437.h"
+
+namespace lesson {
+
+const std::vector<std::string>& module_names() {
+  static const std::vector<std::string> names = {"sheetedit", "tabledemo", "gframe",  "choiceq", "splitframe",
+                                                  "wframe",    "yesnoq",    "persona", "persona2"};
+  return names;
+}
+
+bool is_module(std::string_view name) {
+  const auto& n = module_names();
+  return std::find(n.begin(), n.end(), name) != n.end();
+}
+
+bool reads_lesson_file(std::string_view module) { return module != "persona" && module != "persona2"; }
+
+std::string ScriptFrame::name(size_t index) const {
+  return label.empty() ? "#" + std::to_string(index + 1) + " " + module : label;
+}
+
+namespace {
+
+struct Reader {
+  const std::string& file;
+
+  [[noreturn]] void error(const toml::node& n, const std::string& what) const {
+    throw LessonError(where(file, static_cast<long>(n.source().begin.line), what));
+  }
+
+  std::string text(const toml::node& n, const std::string& key) const {
+    std::string utf8;
+    if (auto s = n.value<std::string>()) {
+      utf8 = *s;
+    } else if (n.is_integer()) {
+      utf8 = std::to_string(*n.value<int64_t>());
+    } else {
+      error(n, key + " must be a text");
+    }
+    size_t bad = 0;
+    auto bytes = vpc::cp437::from_utf8(utf8, &bad);
+    if (!bytes) error(n, key + ": the character at byte " + std::to_string(bad + 1) + " has no code page 437 form");
+    return *bytes;
+  }
+
+  float number(const toml::node& n, const std::string& key) const {
+    double v = 0;
+    if (auto i = n.value_exact<int64_t>()) {
+      v = static_cast<double>(*i);
+    } else if (auto d = n.value_exact<double>()) {
+      v = *d;
+    } else {
+      error(n, key + " must be a number");
+    }
+    if (!std::isfinite(v) || std::fabs(v) > 32767.0) error(n, key + " must lie within -32768..32767");
+    return static_cast<float>(v);
+  }
+
+  bool flag(const toml::node& n, const std::string& key) const {
+    if (auto b = n.value_exact<bool>()) return *b;
+    error(n, key + " must be true or false");
+  }
+};
+
+bool param(const Reader& r, const std::string& key, const toml::node& v, FrameParams& p) {
+  static const std::pair<const char*, float FrameParams::*> fields[] = {
+      {"default_pause", &FrameParams::default_pause},   {"status_index", &FrameParams::status_index},
+      {"pause_add_a", &FrameParams::pause_add_a},       {"pause_add_b", &FrameParams::pause_add_b},
+      {"sheet_frame_fg", &FrameParams::sheet_frame_fg}, {"sheet_colour_b", &FrameParams::sheet_colour_b},
+      {"sheet_colour_c", &FrameParams::sheet_colour_c},
+  };
+  for (const auto& [name, member] : fields) {
+    if (key == name) {
+      p.*member = r.number(v, key);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string known_modules() {
+  std::string s;
+  for (const auto& m : module_names()) s += (s.empty() ? "" : ", ") + m;
+  return s;
+}
+
+}  // namespace
+
+LessonScript parse_lesson_script(std::string_view toml_text, const std::string& file_name) {
+  toml::table root;
+  try {
+    root = toml::parse(toml_text, file_name);
+  } catch (const toml::parse_error& e) {
+    throw LessonError(where(file_name, static_cast<long>(e.source().begin.line), std::string(e.description())));
+  }
+  Reader r{file_name};
+  LessonScript s;
+  s.file_name = file_name;
+  FrameParams defaults;
+  const toml::array* frames = nullptr;
+  const toml::array* learner = nullptr;
+  for (auto&& [k, v] : root) {
+    const std::string key(k.str());
+    if (key == "title") {
+      s.title = r.text(v, key);
+    } else if (key == "source") {
+      s.source = r.text(v, key);
+    } else if (key == "help_source") {
+      s.help_source = r.text(v, key);
+    } else if (key == "logo") {
+      s.logo = r.text(v, key);
+    } else if (key == "prompt_text") {
+      s.prompt_text = r.text(v, key);
+      if (s.prompt_text.size() > 2) r.error(v, "prompt_text has room for two cells on row 25, not " +
+                                                   std::to_string(s.prompt_text.size()));
+    } else if (key == "data_drive") {
+      s.data_drive = r.text(v, key);
+      if (s.data_drive.size() != 1 || !std::isalpha(static_cast<unsigned char>(s.data_drive[0])))
+        r.error(v, "data_drive must be one drive letter, without the colon");
+    } else if (key == "mono") {
+      s.mono = r.flag(v, key);
+    } else if (key == "display_flag2") {
+      s.display_flag2 = r.flag(v, key);
+    } else if (key == "status_text") {
+      const toml::array* a = v.as_array();
+      if (!a) r.error(v, "status_text must be a list of texts");
+      if (a->size() > 10) r.error(v, "status_text holds at most ten texts (0 to 9)");
+      for (size_t i = 0; i < a->size(); ++i) s.status_text[i] = r.text(*a->get(i), "status_text");
+    } else if (param(r, key, v, defaults)) {
+    } else if (key == "frame") {
+      frames = v.as_array();
+      if (!frames) r.error(v, "frame must be written as [[frame]] tables");
+    } else if (key == "learner") {
+      learner = v.as_array();
+      if (!learner) r.error(v, "learner must be written as [[learner]] tables");
+    } else {
+      r.error(v, "unknown setting \"" + key + "\"");
+    }
+  }
+
+  if (learner) {
+    std::set<std::string> seen;
+    for (const toml::node& n : *learner) {
+      const toml::table* t = n.as_table();
+      if (!t) r.error(n, "each [[learner]] entry must be a table");
+      LearnerQuestion q;
+      q.line = static_cast<long>(n.source().begin.line);
+      std::string field;
+      for (auto&& [k, v] : *t) {
+        const std::string key(k.str());
+        if (key == "field") {
+          field = r.text(v, key);
+          if (field.size() == 1 && field[0] >= 'a' && field[0] <= 'f') {
+            q.field = "learner_" + field;
+          } else if (field == "sex") {
+            q.field = "learner_sex";
+          } else {
+            r.error(v, "field must be one of a, b, c, d, e, f or sex, not \"" + field + "\"");
+          }
+        } else if (key == "prompt") {
+          q.prompt = r.text(v, key);
+        } else if (key == "max") {
+          q.max_length = static_cast<int>(r.number(v, key));
+          if (q.max_length < 1 || q.max_length > 36) r.error(v, "max must lie within 1..36");
+        } else if (key == "choices") {
+          q.choices = r.text(v, key);
+          for (char& c : q.choices) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        } else {
+          r.error(v, "unknown learner setting \"" + key + "\"");
+        }
+      }
+      if (q.field.empty()) r.error(n, "a [[learner]] entry needs field = \"a\" .. \"f\" or \"sex\"");
+      if (!seen.insert(q.field).second) r.error(n, "learner field " + field + " is asked twice");
+      if (q.prompt.size() > 36) r.error(n, "learner prompt is longer than 36 characters");
+      s.learner.push_back(q);
+    }
+  }
+
+  if (!frames || frames->empty()) throw LessonError(where(file_name, 0, "the script lists no [[frame]]"));
+  std::set<std::string> labels;
+  bool have_closing = false;
+  for (const toml::node& n : *frames) {
+    const toml::table* t = n.as_table();
+    if (!t) r.error(n, "each [[frame]] entry must be a table");
+    ScriptFrame f;
+    f.params = defaults;
+    f.line = static_cast<long>(n.source().begin.line);
+    for (auto&& [k, v] : *t) {
+      const std::string key(k.str());
+      if (key == "label") {
+        f.label = r.text(v, key);
+        if (!valid_label(f.label)) r.error(v, "\"" + f.label + "\" is not a frame label (letters, digits, - and _)");
+      } else if (key == "module") {
+        f.module = r.text(v, key);
+        if (!is_module(f.module))
+          r.error(v, "unknown module \"" + f.module + "\" (the modules are " + known_modules() + ")");
+      } else if (key == "layout") {
+        f.layout = r.text(v, key);
+      } else if (key == "args") {
+        const toml::array* a = v.as_array();
+        if (!a || a->size() > 5) r.error(v, "args must be a list of at most five texts (frame_arg1..frame_arg5)");
+        for (size_t i = 0; i < a->size(); ++i) f.args[i] = r.text(*a->get(i), "args");
+      } else if (key.size() == 4 && key.rfind("arg", 0) == 0 && key[3] >= '1' && key[3] <= '5') {
+        f.args[static_cast<size_t>(key[3] - '1')] = r.text(v, key);
+      } else if (param(r, key, v, f.params)) {
+      } else if (key == "closing") {
+        f.closing = r.flag(v, key);
+      } else if (key == "note") {
+        r.text(v, key);
+      } else {
+        r.error(v, "unknown frame setting \"" + key + "\"");
+      }
+    }
+    if (f.module.empty()) r.error(n, "the frame needs a module");
+    if (reads_lesson_file(f.module) && f.label.empty())
+      r.error(n, "a " + f.module + " frame needs the label of its frame in the lesson source");
+    if (f.closing) {
+      if (have_closing) r.error(n, "only one frame can be the closing frame");
+      have_closing = true;
+      s.closing = s.frames.size();
+    }
+    s.frames.push_back(f);
+  }
+  if (!have_closing) s.closing = s.frames.size() - 1;
+  if (s.closing + 1 != s.frames.size())
+    throw LessonError(where(file_name, s.frames[s.closing + 1].line,
+                            "frames after the closing frame could never be shown; the closing frame must be the last"));
+  return s;
+}
+
+LessonScript load_lesson_script(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw LessonError(where(path, 0, "cannot be read"));
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return parse_lesson_script(ss.str(), path);
+}
+
+void resolve_labels(const LessonScript& script, const FrameIndex& index) {
+  for (const auto& f : script.frames) {
+    if (!f.label.empty() && !index.find(f.label))
+      throw LessonError(where(script.file_name, f.line,
+                              "frame label \"" + f.label + "\" is not a frame of the lesson source " + script.source));
+  }
+}
+
+}  // namespace lesson

@@ -1,0 +1,131 @@
+#include "tools/commands.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/runner.h"
+#include "driver/lesson_error.h"
+#include "driver/lesson_plan.h"
+#include "tools/check.h"
+#include "tools/lesson_source.h"
+#include "tools/shots.h"
+
+namespace fs = std::filesystem;
+
+namespace lesson {
+namespace {
+
+constexpr int kOk = 0, kFound = 1, kUsage = 2;
+
+int usage(const char* text) {
+  std::fprintf(stderr, "usage: %s\n", text);
+  return kUsage;
+}
+
+void report_build(const fs::path& src, const fs::path& out, const CompiledLesson& l) {
+  std::printf("%s: %zu records, %zu frames -> %s\n", src.string().c_str(), l.records.size(), l.index.frames.size(),
+              out.string().c_str());
+}
+
+}  // namespace
+
+int run_build_command(const std::vector<std::string>& args) {
+  const char* text = "lesson build SRC|DIR [--out FILE]";
+  fs::path src, out;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--out" && i + 1 < args.size()) {
+      out = args[++i];
+    } else if (src.empty() && args[i].rfind("--", 0) != 0) {
+      src = args[i];
+    } else {
+      return usage(text);
+    }
+  }
+  if (src.empty()) return usage(text);
+  try {
+    if (fs::is_directory(src)) {
+      if (!out.empty()) return usage("lesson build DIR (a lesson folder takes no --out)");
+      const LessonScript script = load_lesson_script((src / kScriptFile).string());
+      report_build(src / script.source, src / kRecordFile,
+                   build_lesson_file(src / script.source, src / kRecordFile));
+      if (!script.help_source.empty())
+        report_build(src / script.help_source, src / kHelpFile,
+                     build_lesson_file(src / script.help_source, src / kHelpFile));
+    } else {
+      if (out.empty()) out = src.parent_path() / kRecordFile;
+      report_build(src, out, build_lesson_file(src, out));
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "lesson build: %s\n", e.what());
+    return kFound;
+  }
+  return kOk;
+}
+
+int run_check_command(const std::vector<std::string>& args) {
+  if (args.size() != 1) return usage("lesson check DIR");
+  try {
+    const CheckReport r = check_lesson(args[0]);
+    std::fputs(r.text().c_str(), stdout);
+    std::printf("%s: %zu breaches, %zu warnings\n", args[0].c_str(), r.breaches(), r.warnings());
+    return r.breaches() == 0 ? kOk : kFound;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "lesson check: %s\n", e.what());
+    return kUsage;
+  }
+}
+
+int run_shots_command(const std::vector<std::string>& args) {
+  const char* text = "lesson shots DIR --keys SCRIPT --out OUTDIR [--name TEXT] [--sex M|F] [--learner FIELD=TEXT]";
+  fs::path dir, keys, out;
+  std::map<std::string, std::string> learner;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (i + 1 < args.size() && (a == "--keys" || a == "--out" || a == "--name" || a == "--sex" || a == "--learner")) {
+      const std::string v = args[++i];
+      std::string error;
+      if (a == "--keys") {
+        keys = v;
+      } else if (a == "--out") {
+        out = v;
+      } else if (!learner_option(a, v, learner, &error)) {
+        std::fprintf(stderr, "lesson shots: %s\n", error.c_str());
+        return kUsage;
+      }
+    } else if (dir.empty() && a.rfind("--", 0) != 0) {
+      dir = a;
+    } else {
+      return usage(text);
+    }
+  }
+  if (dir.empty() || keys.empty() || out.empty()) return usage(text);
+  try {
+    const ShotsResult r = take_shots(dir, keys, out, learner);
+    std::printf("%zu screens -> %s\n", r.shots.size(), (out / "index.html").string().c_str());
+    if (!r.complete) {
+      std::fprintf(stderr, "lesson shots: the run ended early: %s\n", r.error.c_str());
+      return kFound;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "lesson shots: %s\n", e.what());
+    return kUsage;
+  }
+  return kOk;
+}
+
+int run_help_command() {
+  std::fputs(
+      "lesson                        play the bundled demo lesson (a window, else the terminal)\n"
+      "lesson --lesson DIR           play the lesson in DIR\n"
+      "  --window | --terminal       choose the front end\n"
+      "  --headless --keys SCRIPT    play without a screen, keys from a key script\n"
+      "  --dump FILE, --png FILE     headless: write the last screen\n"
+      "  --name TEXT, --sex M|F, --learner FIELD=TEXT   learner data (skips those sign-in questions)\n"
+      "lesson build SRC|DIR [--out FILE]   compile a lesson source (a lesson folder: all its sources)\n"
+      "lesson check DIR              check every frame against its module's screen limits\n"
+      "lesson shots DIR --keys SCRIPT --out OUTDIR   every screen as PNG and text, with index.html\n",
+      stdout);
+  return kOk;
+}
+
+}  // namespace lesson
