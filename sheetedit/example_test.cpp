@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "common/shared_block.h"
+#include "platform/dump.h"
 #include "platform/error.h"
 #include "platform/key_script.h"
 #include "platform/state_file.h"
@@ -56,6 +57,20 @@ TEST(Example, RunsToTheEndWithTheLearnersLines) {
   EXPECT_EQ(row(17), std::string(80, ' '));
   EXPECT_EQ(row(20).substr(4, 10), "Well done.");
   EXPECT_EQ(row(6).substr(0, 19), "\xBAHelp busy parents ");
+  // The whole screen, colours and cursor included, against the dump that was
+  // checked by eye; on a difference the actual dump is kept beside the build.
+  const std::string want = read_file(dir + "expected_dump.txt");
+  const std::string got = vpc::dump_screen(m.screen);
+  if (got != want) {
+    std::istringstream a(got), b(want);
+    std::string la, lb;
+    int line = 1;
+    while (std::getline(a, la) && std::getline(b, lb) && la == lb) ++line;
+    const std::string kept = testing::TempDir() + "sheetedit_example_dump.txt";
+    std::ofstream(kept, std::ios::binary) << got;
+    ADD_FAILURE() << "the dump differs from line " << line << "\n  got:  " << la << "\n  want: " << lb
+                  << "\n  actual dump kept in " << kept;
+  }
   SharedBlock b(m.block);
   EXPECT_EQ(b.pause_code, 1.0f);
   EXPECT_EQ(b.prompt_pos, "2579");
