@@ -1,6 +1,6 @@
 // The text dump of the visible screen: what a learner sees, exact and the same
 // for every front end. Layout:
-//   mode text 80 | mode graphics 320x200 background B palette P text_colour T
+//   mode text W page P | mode graphics 320x200 background B palette P text_colour T
 //   cursor ROW COL visible|hidden start S stop E [pending_wrap]
 //   text:       25 lines of the characters (code page 437 as Unicode)
 //   colours:    25 lines, two hex digits per cell: the attribute byte
