@@ -329,6 +329,17 @@ TEST(GframeReturn, PauseRunsOnTheOldScreenAndQuitLeavesIt) {
   EXPECT_EQ(f.text("prompt_pos"), "2501");
 }
 
+// The frame text is read before the pause: file 1 may even be gone by the
+// time the learner answers it.
+TEST(GframeReturn, TextIsReadBeforeThePause) {
+  Frame f({"Read early"}, " ");
+  f.set("pause_code", 1.0f);
+  f.set("prompt_pos", std::string("2501"));
+  f.bench.front.on_wait = [&](const vpc::Screen&) { f.bench.machine.close_records(); };
+  EXPECT_EQ(f.run(), "driver");
+  EXPECT_EQ(f.cells(10, 10, 10), "Read early");
+}
+
 // Image blocks come from outside: a block that claims more than it holds or
 // would not lie on the screen is refused by name, never read past its end.
 TEST(GframeImages, MalformedBlocksAreErrorsNamingTheFileOrField) {
@@ -362,7 +373,7 @@ TEST(GframeImages, MalformedBlocksAreErrorsNamingTheFileOrField) {
 TEST(GframeImages, MarkerOverTheBottomEdgeIsRefused) {
   Frame f({"a*"});
   f.set("frame_arg1", std::string("25"));  // y = 193: three rows reach 195, fine
-  f.run();
+  EXPECT_EQ(f.run(), "driver");
   Bytes tall = {8, 0, 8, 0};
   tall.insert(tall.end(), 8, 0xFF);
   Frame g({"a*"});
