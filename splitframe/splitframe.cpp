@@ -37,9 +37,9 @@ struct Frame {
   //
   // Nothing is written past column 80: a right-hand text of the bottom area
   // (39 characters from column 43) loses its last character rather than
-  // spilling into column 1 of the next row, where it would overwrite a
-  // left-hand text, or past row 25. The cut character still sets the colour,
-  // so the colour that runs on into the next text is the same as uncut.
+  // spilling into column 1 of the next row, where it would stand before that
+  // row's left-hand text. The cut character still sets the colour, so the
+  // colour that runs on into the next text is the same as uncut.
   void show_record_part(int row, int col, int width) {
     mod.at(row, col);
     const std::string& rec = mod.record();
