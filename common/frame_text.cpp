@@ -47,6 +47,9 @@ long read_block(Module& mod, LineBuffer& buffer, long start, LineForm form) {
     }
     return n;
   }
+  // Two records a line: the first loses its trailing spaces in the join, so
+  // a word boundary between them survives only as the second's leading space.
+  // Only the first record of a pair can end the block.
   auto within = [&](long first) { return form == LineForm::pair_strict ? first < last : first <= last; };
   while (mod.record()[0] != '>' && within(n)) {
     std::string first = rtrim_spaces(mod.record());

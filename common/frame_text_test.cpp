@@ -217,6 +217,7 @@ TEST(Reflow, CutsMergesAndInserts) {
       {"trailing spaces and colour codes go", 1, 60, {"abc  " + e6 + " " + e6, "x "}, {"abc", "x"}},
       {"a line of break characters only stays", 1, 60, {"   " + e6}, {"   " + e6}},
       {"a long line of spaces leaves an empty tail", 1, 10, {std::string(12, ' ')}, {std::string(9, ' '), ""}},
+      {"a tail of spaces merges as nothing", 1, 10, {std::string(12, ' '), "next"}, {std::string(9, ' '), " next"}},
       {"a short next line counts its missing characters as breaks", 1, 20, {"aaaa bbbb cccc dddd eeee", ""},
        {"aaaa bbbb cccc dddd", " eeee", ""}},
       {"a one-letter next line is merged", 1, 20, {"aaaa bbbb cccc dddd eeee", "x"},

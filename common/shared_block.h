@@ -29,6 +29,9 @@ inline constexpr size_t kLogoImageSize = 1002;
 // platform's "Type mismatch" report naming the field.
 void complete_block(vpc::Block& block);
 
+// The references point into the machine's block: adding a field to that block
+// afterwards (vpc::Block::add) may move its fields, so complete the block
+// first; a SharedBlock made later completes it itself.
 class SharedBlock {
  public:
   explicit SharedBlock(vpc::Block& block);
