@@ -1,3 +1,5 @@
+// The per-program executable: options, the state file in and out, the run and
+// its exit status.
 #include "app/program_run.h"
 
 #include <cstdio>
@@ -19,6 +21,7 @@ struct Options {
   std::string state, keys, dump, png;
   bool terminal = false;
   bool real_time = false;
+  bool help = false;
 };
 
 const char* kUsage = "usage: %s --state FILE [--keys SCRIPT] [--dump FILE] [--png FILE] [--terminal] [--real-time]\n";
@@ -46,6 +49,9 @@ bool parse(const std::vector<std::string>& args, Options& o, std::string& error)
       o.terminal = true;
     } else if (a == "--real-time") {
       o.real_time = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+      return true;
     } else {
       error = "unknown option " + a;
       return false;
@@ -53,6 +59,10 @@ bool parse(const std::vector<std::string>& args, Options& o, std::string& error)
   }
   if (o.state.empty()) {
     error = "--state FILE is required";
+    return false;
+  }
+  if (o.terminal && !o.keys.empty()) {
+    error = "--keys and --terminal cannot be used together (keys come from the script or from the terminal)";
     return false;
   }
   return true;
@@ -85,6 +95,10 @@ int run_program_executable(const vpc::ProgramTable& table, const std::string& na
     std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
     std::fprintf(stderr, kUsage, name.c_str());
     return kExitUsage;
+  }
+  if (o.help) {
+    std::printf(kUsage, name.c_str());
+    return kExitSwitched;
   }
   const vpc::Program* program = table.find(name);
   if (!program) {
@@ -134,6 +148,10 @@ int run_program_executable(const vpc::ProgramTable& table, const std::string& na
   } catch (const vpc::StopRequest&) {
     message = "stopped";
     status = kExitStopped;
+  } catch (const std::exception& e) {
+    // Not the platform's report: a fault of this system, said as such.
+    message = std::string("internal error: ") + e.what();
+    status = kExitInternalError;
   }
   // The front end goes first, so that the terminal is restored before any report.
   m.set_front_end(nullptr);

@@ -4,9 +4,12 @@
 //
 //   NAME --state FILE [--keys SCRIPT] [--dump FILE] [--png FILE] [--terminal] [--real-time]
 //
-// Exit status: 0 the program switched; 1 the platform's report; 2 bad usage or
-// a bad state file; 3 the key script ran out while the program waited; 130 the
-// run was stopped (Ctrl+C).
+// Exit status: 0 the program switched (the state file now holds the new
+// state); 1 the platform's report; 2 bad usage, a bad state file or key
+// script, or an output that cannot be written; 3 the key script ran out while
+// the program waited; 4 an internal error; 130 the run was stopped (Ctrl+C).
+// Every status but 0 leaves the state file as it was. The dump and the PNG
+// are written whenever the program ran, also when it failed.
 #pragma once
 
 #include <string>
@@ -20,6 +23,7 @@ inline constexpr int kExitSwitched = 0;
 inline constexpr int kExitPlatformError = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitKeysExhausted = 3;
+inline constexpr int kExitInternalError = 4;
 inline constexpr int kExitStopped = 130;
 
 int run_program_executable(const vpc::ProgramTable& table, const std::string& name, const std::vector<std::string>& args);
