@@ -18,7 +18,7 @@ uint32_t graphics_rgb(const Screen& s, int value) {
   // (8-15) or the colour-select bit 4 (16-31, say 19).
   const int bright = (s.graphics_background() & 24) ? 8 : 0;
   static const int p1[3] = {3, 5, 7}, p0[3] = {2, 4, 6};
-  const int base = (s.graphics_palette() == 1 ? p1 : p0)[(value - 1) % 3];
+  const int base = (s.graphics_palette() == 1 ? p1 : p0)[static_cast<unsigned>(value - 1) % 3u];
   return kPalette16[base + bright];
 }
 
