@@ -17,8 +17,8 @@ uint32_t graphics_rgb(const Screen& s, int value) {
   // The palette is bright when the background number has its intensity bit
   // (8-15) or the colour-select bit 4 (16-31, say 19).
   const int bright = (s.graphics_background() & 24) ? 8 : 0;
-  static const int p1[3] = {3, 5, 7}, p0[3] = {2, 4, 6};
-  const int base = (s.graphics_palette() == 1 ? p1 : p0)[static_cast<unsigned>(value - 1) % 3u];
+  static constexpr int kPaletteColours[2][3] = {{2, 4, 6}, {3, 5, 7}};
+  const int base = kPaletteColours[s.graphics_palette() & 1][static_cast<unsigned>(value - 1) % 3u];
   return kPalette16[base + bright];
 }
 
@@ -50,12 +50,13 @@ Frame render_screen(const Screen& s, bool blink_on, bool show_cursor) {
       for (int y = 0; y < 8; ++y) {
         const uint8_t bits = glyph[static_cast<size_t>(y)];
         // A stop line before the start line gives the split cursor.
-        const bool cursor_line =
-            cursor_here && (cur.start <= cur.stop ? (y >= cur.start && y <= cur.stop) : (y >= cur.start || y <= cur.stop));
+        const bool cursor_line = cursor_here && (cur.start <= cur.stop ? (y >= cur.start && y <= cur.stop)
+                                                                       : (y >= cur.start || y <= cur.stop));
         for (int x = 0; x < 8; ++x) {
           const bool on = cursor_line || (!hide && ((bits >> (7 - x)) & 1));
           const uint32_t colour = on ? fg : bg;
-          for (int d = 0; d < dot; ++d) f.rgb[static_cast<size_t>((r * 8 + y) * f.width + (c * 8 + x) * dot + d)] = colour;
+          for (int d = 0; d < dot; ++d)
+            f.rgb[static_cast<size_t>((r * 8 + y) * f.width + (c * 8 + x) * dot + d)] = colour;
         }
       }
     }
