@@ -21,12 +21,10 @@ TEST(RenderGraphics, PaletteColoursFollowTheBackgroundNumber) {
     int background, palette;
     std::array<uint32_t, 4> rgb;
   } cases[] = {
-      {0, 1, {0x000000, 0x00AAAA, 0xAA00AA, 0xAAAAAA}},
-      {1, 1, {0x0000AA, 0x00AAAA, 0xAA00AA, 0xAAAAAA}},
+      {0, 1, {0x000000, 0x00AAAA, 0xAA00AA, 0xAAAAAA}},  {1, 1, {0x0000AA, 0x00AAAA, 0xAA00AA, 0xAAAAAA}},
       {8, 1, {0x555555, 0x55FFFF, 0xFF55FF, 0xFFFFFF}},   // intensity bit: bright palette
       {19, 1, {0x00AAAA, 0x55FFFF, 0xFF55FF, 0xFFFFFF}},  // cyan, bit 4: bright palette
-      {0, 0, {0x000000, 0x00AA00, 0xAA0000, 0xAA5500}},
-      {16, 0, {0x000000, 0x55FF55, 0xFF5555, 0xFFFF55}},
+      {0, 0, {0x000000, 0x00AA00, 0xAA0000, 0xAA5500}},  {16, 0, {0x000000, 0x55FF55, 0xFF5555, 0xFFFF55}},
   };
   for (const Case& c : cases) {
     Screen s;

@@ -190,13 +190,9 @@ TEST(GframeText, WhatEachCodeDoesToTheTextColour) {
     float key_code;
     std::string drawn;
   } cases[] = {
-      {"\xE5z", 1, 'z', " z"},
-      {"\xE7z", 3, 'z', " z"},
-      {"\xE8z", 4, 'z', " z"},
-      {"z\xFF", 27, 32, "z "},
-      {"\xE4z", 1, 'z', "\xE4z"},  // 228 is a character, not a colour code
-      {"q r", 3, 'r', "q r"},
-      {"q*", 1, 'q', "q "},  // a marker changes neither the colour nor key_code
+      {"\xE5z", 1, 'z', " z"}, {"\xE7z", 3, 'z', " z"},    {"\xE8z", 4, 'z', " z"},
+      {"z\xFF", 27, 32, "z "}, {"\xE4z", 1, 'z', "\xE4z"},  // 228 is a character, not a colour code
+      {"q r", 3, 'r', "q r"},  {"q*", 1, 'q', "q "},        // a marker changes neither the colour nor key_code
   };
   for (const Case& c : cases) {
     Frame f({c.text});
@@ -219,7 +215,9 @@ TEST(GframeText, PaddingSpacesOfARecordResetTheColour) {
 }
 
 TEST(GframeText, ColoursAboveThreeShowAsTheirLowTwoBits) {
-  Frame f({"\xEE" "a"});  // 238: colour 10, shown as 2
+  Frame f(
+      {"\xEE"
+       "a"});  // 238: colour 10, shown as 2
   f.set("frame_arg2", "38");
   f.run();
   EXPECT_EQ(f.screen().graphics_text_colour(), 10);

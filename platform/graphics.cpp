@@ -87,9 +87,9 @@ void Screen::put_image(int x, int y, std::span<const uint8_t> image, std::string
   const size_t row_bytes = static_cast<size_t>((width_bits + 7) / 8);
   const size_t needed = 4 + row_bytes * static_cast<size_t>(height);
   if (needed > image.size()) {
-    fail(kIllegalFunctionCall, std::string(what) + " claims " + std::to_string(width) + " x " +
-                                   std::to_string(height) + " pixels (" + std::to_string(needed) +
-                                   " bytes) but holds " + std::to_string(image.size()) + " bytes");
+    fail(kIllegalFunctionCall, std::string(what) + " claims " + std::to_string(width) + " x " + std::to_string(height) +
+                                   " pixels (" + std::to_string(needed) + " bytes) but holds " +
+                                   std::to_string(image.size()) + " bytes");
   }
   if (x < 0 || y < 0 || x + width > kGraphicsWidth || y + height > kGraphicsHeight) {
     fail(kIllegalFunctionCall, std::string(what) + " of " + std::to_string(width) + " x " + std::to_string(height) +

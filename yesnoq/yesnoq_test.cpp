@@ -96,11 +96,11 @@ TEST(YesnoqAnswers, OnlyYAndNAreTakenAndShownInUpperCase) {
   q.front.on_delay = [&](const vpc::Screen& s, int) { before_reveal = answers(s); };
   q.run();
   EXPECT_EQ(q.bench.machine.beeps(), 6);
-  const std::vector<std::string> want = {
-      "_     ", "_     ", "_     ", "_     ",  // 1, Enter, Space beep; y answers field 1
-      "Y_    ", "Y_    ", "Y_    ",            // F1 and Alt+2 beep; n answers field 2
-      "YN_   ", "YN_   ",                      // _ beeps; N
-      "YNN_  ", "YNNY_ ", "YNNYY_"};
+  const std::vector<std::string> want = {"_     ", "_     ", "_     ",
+                                         "_     ",                      // 1, Enter, Space beep; y answers field 1
+                                         "Y_    ", "Y_    ", "Y_    ",  // F1 and Alt+2 beep; n answers field 2
+                                         "YN_   ", "YN_   ",            // _ beeps; N
+                                         "YNN_  ", "YNNY_ ", "YNNYY_"};
   EXPECT_EQ(at_waits, want);
   EXPECT_EQ(before_reveal, "YNNYYN");
   // The learner's letters are in colour 1, until the expected answers cover them.
