@@ -1,6 +1,7 @@
 // A program as its own executable, on a small table of test programs: a
 // switch writes the state back, every failure leaves the file byte for byte.
 #include "app/program_run.h"
+#include "app/programs.h"
 
 #include <filesystem>
 #include <fstream>
@@ -165,6 +166,22 @@ TEST_F(ProgramRun, AFailedRunStillWritesItsDump) {
   ASSERT_EQ(run("boom", {"--state", state.string(), "--dump", dump.string()}).status, lesson::kExitPlatformError);
   EXPECT_NE(slurp(dump).find("\nhalf drawn"), std::string::npos) << "the screen as the report left it";
   EXPECT_EQ(slurp(state), before);
+}
+
+TEST(ExampleState, PersonaRunsAndSwitchesOnTheBundledExample) {
+  testkit::TempDir dir;
+  const fs::path copy = dir.path() / "state.json";
+  fs::copy_file(fs::path(LPC_SOURCE_DIR) / "examples" / "persona" / "state.json", copy);
+  testing::internal::CaptureStderr();
+  const int status = lesson::run_program_executable(lesson::lesson_programs(), "persona", {"--state", copy.string()});
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(status, lesson::kExitSwitched) << err;
+  vpc::Machine m;
+  vpc::load_state(m, copy);
+  EXPECT_EQ(m.next_program(), "driver");
+  const auto& subst = std::get<vpc::TextList>(*m.block.find("subst"));
+  EXPECT_EQ(subst[2], "Pat Smith");
+  EXPECT_EQ(subst[8], "her");
 }
 
 }  // namespace
