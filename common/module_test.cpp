@@ -266,11 +266,40 @@ TEST(WaitSpace, ShowsTheStatusTextUntilSpaceThenBlanksIt) {
   }
 }
 
-TEST(WaitSpace, StatusIndexOutsideTheListIsReported) {
+TEST(WaitSpace, BadStatusTextIsReported) {
+  struct Case {
+    std::string name;
+    float index;
+    size_t length;
+    std::string expect;
+  };
+  const std::vector<Case> cases = {
+      {"index 10", 10, 5, "Subscript out of range: status_text(10)"},
+      {"79 characters", 1, 79, "Illegal function call: status_text(1) has 79 characters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testkit::Bench bench({}, " ");
+    Module mod(bench.machine);
+    mod.block.status_index = c.index;
+    mod.block.status(1) = std::string(c.length, 's');
+    try {
+      mod.wait_space();
+      ADD_FAILURE() << "no report";
+    } catch (const vpc::PlatformError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.expect, 0), 0u) << e.what();
+    }
+  }
+}
+
+TEST(WaitSpace, SeventyEightCharactersStartInColumnOne) {
   testkit::Bench bench({}, " ");
   Module mod(bench.machine);
-  mod.block.status_index = 10;
-  EXPECT_THROW(mod.wait_space(), vpc::PlatformError);
+  mod.block.status(0) = std::string(78, 's');
+  std::string shown;
+  bench.front.on_wait = [&](const vpc::Screen&) { shown = bench.text_at(25, 1, 80); };
+  mod.wait_space();
+  EXPECT_EQ(shown, std::string(78, 's') + "  ");
 }
 
 TEST(TextColour, FollowsMonoFlagOnly) {
