@@ -100,13 +100,9 @@ void Module::wait_space(bool black_background) {
     m.screen.set_colours(15);
   }
   m.discard_keys();
-  const int index = whole(block.status_index, "status_index");
-  const std::string& t = block.status(index);
-  // The text ends in column 78, so it can have at most 78 characters.
-  if (t.size() > 78) {
-    vpc::fail(vpc::kIllegalFunctionCall, "status_text(" + std::to_string(index) + ") has " +
-                                             std::to_string(t.size()) + " characters, at most 78 fit before column 79");
-  }
+  const std::string& t = block.status(whole(block.status_index, "status_index"));
+  // The text ends in column 78: one of more than 78 characters would start
+  // left of column 1, which the cursor move reports.
   const int col = 79 - static_cast<int>(t.size());
   at(25, col);
   put(t);

@@ -275,7 +275,7 @@ TEST(WaitSpace, BadStatusTextIsReported) {
   };
   const std::vector<Case> cases = {
       {"index 10", 10, 5, "Subscript out of range: status_text(10)"},
-      {"79 characters", 1, 79, "Illegal function call: status_text(1) has 79 characters"},
+      {"79 characters", 1, 79, "Illegal function call: cursor column 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
