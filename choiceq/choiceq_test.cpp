@@ -295,6 +295,52 @@ TEST(Choiceq, NarrowLineIsCutAtColumn39) {
   EXPECT_EQ(t.text_at(7, 1, 12), std::string(12, ' ')) << "single-record lines stop at the marker";
 }
 
+TEST(Choiceq, QuestionTextStopsAtFrameLast) {
+  struct Case {
+    const char* what;
+    const char* layout;
+    std::vector<std::string> lesson;
+    std::string shown, hidden;  // at row 5 and row 6 from column 10
+  };
+  const Case cases[] = {
+      // A pair must end by frame_last: the pair from record 3 is past it.
+      {"wide: two-record lines, the pair's first record below frame_last", "1", {"One", "", "Two", "", ">"}, "One",
+       "   "},
+      {"narrow: single records up to frame_last", "2", {"One", "Two", "Six", ">"}, "One", "Two"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChoiceBench t(c.lesson, "A", c.layout);
+    t.b.frame_arg2 = "A";
+    t.b.frame_last = c.layout[0] == '1' ? 3 : 2;
+    ASSERT_EQ(t.run_watching(), "driver");
+    EXPECT_EQ(t.text_at(5, 10, 3), c.shown);
+    EXPECT_EQ(t.text_at(6, 10, 3), c.hidden);
+    EXPECT_EQ(t.text_at(7, 10, 3), "   ");
+  }
+}
+
+TEST(Choiceq, MonochromeDisplayKeepsTheWindowColour) {
+  // The guard only ever turns window colour 21 into 0, and no layout uses 21.
+  struct Case {
+    const char* layout;
+    float mono, display2;
+    int window_bg;
+  };
+  for (const Case c : {Case{"1", -1, 0, 0}, Case{"2", -1, 0, 3}, Case{"2", 0, -1, 3}, Case{"2", -1, -1, 3}}) {
+    SCOPED_TRACE(std::string("layout ") + c.layout + " mono " + std::to_string(c.mono) + " display2 " +
+                 std::to_string(c.display2));
+    ChoiceBench t(narrow_lesson(), "A", c.layout);
+    t.b.frame_arg2 = "A";
+    t.b.mono_flag = c.mono;
+    t.b.display_flag2 = c.display2;
+    t.machine.screen.set_colours(7, 2);
+    t.machine.screen.clear_screen();
+    ASSERT_EQ(t.run_watching(), "driver");
+    EXPECT_EQ(t.bg_at(10, 20), c.window_bg);
+  }
+}
+
 TEST(Choiceq, EmptyAnswerListAsksNothing) {
   for (const char* layout : {"1", "2"}) {
     SCOPED_TRACE(layout);

@@ -1,4 +1,5 @@
-// tabledemo: one of the lesson's frame programs.
+// tabledemo: the worked-example table of objective, benefits and features
+// joined by arrows, with the frame's text below it.
 #pragma once
 
 #include "platform/machine.h"
