@@ -106,7 +106,12 @@ void Module::wait_space(bool black_background) {
   const int col = 79 - static_cast<int>(t.size());
   at(25, col);
   put(t);
-  while (m.wait_key() != ' ') {
+  // An extended key arrives as 0 and its scan code; the scan code is taken
+  // with it, so that one whose code is 32 (Alt+D) never passes for Space.
+  for (;;) {
+    const char k = m.wait_key();
+    if (k == ' ') break;
+    if (k == '\0') m.wait_key();
   }
   at(25, col);
   put(std::string(t.size(), ' '));

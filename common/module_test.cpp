@@ -312,3 +312,18 @@ TEST(TextColour, FollowsMonoFlagOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scan code of an extended key is never taken as a key of its own.
+TEST(WaitSpaceExtendedKey, ScanCodeThirtyTwoIsNotSpace) {
+  testkit::Bench bench({}, "{scan 32}x ");
+  bench.machine.block.set("status_text", vpc::TextList{"Press SPACE", "", "", "", "", "", "", "", "", ""});
+  lesson::Module fresh(bench.machine);
+  fresh.wait_space();
+  // Alt+D, then x, then Space: all three keys were read before the wait ended.
+  EXPECT_EQ(bench.front.remaining(), 0u);
+  EXPECT_EQ(bench.text_at(25, 68, 11), std::string(11, ' '));
+}
+
+}  // namespace
