@@ -202,6 +202,20 @@ struct Checker {
   Block substituted(Block b, int margin, int width) {
     slots_filled(b);
     for (auto& l : b.lines) l = substitute_line(l, longest);
+    // A line of blanks wider than the text is cut like any other, and its
+    // tail of blanks merges into the next line: one blank lands in that
+    // line's text, at the margin.
+    for (size_t i = 0; i + 1 < b.lines.size(); ++i) {
+      const std::string& l = b.lines[i];
+      const std::string& next = b.lines[i + 1];
+      bool blank = !l.empty();
+      for (char c : l) blank = blank && is_break(static_cast<unsigned char>(c));
+      auto brk = [&](size_t pos) { return pos > next.size() || is_break(static_cast<unsigned char>(next[pos - 1])); };
+      if (blank && l.size() > static_cast<size_t>(width) && !(brk(static_cast<size_t>(margin)) && brk(static_cast<size_t>(margin) + 1)))
+        add(b.records[i + 1], "the blank line before this one is wider than the text (" + std::to_string(width) +
+                                  " columns): the reflow merges it into this line and puts a blank at position " +
+                                  std::to_string(margin) + " (write the empty line as {c0})");
+    }
     try {
       reflow(b.lines, margin, width, b.start);
     } catch (const vpc::PlatformError& e) {

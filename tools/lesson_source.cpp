@@ -130,7 +130,18 @@ CompiledLesson compile_lesson_source(std::string_view utf8, const std::string& f
     frame = &out.index.frames.back();
     frame->last = static_cast<long>(out.records.size());
   };
+  // Blank lines wait until text follows in the same frame: those that end a
+  // frame (before the next @frame) are layout of the source, not records.
+  std::vector<long> blanks;
+  auto flush_blanks = [&] {
+    for (long line : blanks) {
+      add("", line);
+      if (pairs) add("", line);
+    }
+    blanks.clear();
+  };
   auto close_frame = [&] {
+    blanks.clear();
     if (frame && frame->last < frame->first)
       throw LessonError(where(file_name, frame->source_line, "frame \"" + frame->label + "\" has no records"));
   };
@@ -157,6 +168,7 @@ CompiledLesson compile_lesson_source(std::string_view utf8, const std::string& f
         frame = &out.index.frames.back();
         pairs = false;
       } else if ((word == "pairs" || word == "single") && arg.empty()) {
+        flush_blanks();
         pairs = word == "pairs";
       } else {
         throw LessonError(where(file_name, n, "unknown directive \"" + line + "\" (known: @frame, @pairs, @single, @#, @@)"));
@@ -167,6 +179,11 @@ CompiledLesson compile_lesson_source(std::string_view utf8, const std::string& f
       if (line.empty()) continue;
       throw LessonError(where(file_name, n, "text before the first @frame"));
     }
+    if (line.empty()) {
+      blanks.push_back(n);
+      continue;
+    }
+    flush_blanks();
     if (line.rfind("@@", 0) == 0) line.erase(0, 1);
     const std::string text = decode_text(line, file_name, n);
     if (!text.empty() && text[0] == '>') {

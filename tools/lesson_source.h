@@ -9,6 +9,10 @@
 //   @@text                       a text line that begins with "@"
 //   any other line               text: one record, or two in @pairs
 //
+// A blank line is a blank record (two in @pairs), except the blank lines that
+// end a frame: they only space the source out. To end a frame with a blank
+// record, write {c32} on the line.
+//
 // In text, {cyan} {magenta} {white} stand for the colour codes 229, 230, 231
 // (also {text} {yellow} {bright}, the same codes as the two-panel page names
 // them), {cN} for the character with code N (0-255), and {{ for "{". "&N"
