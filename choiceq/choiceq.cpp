@@ -18,8 +18,8 @@ namespace {
 // make no question the learner can read, so that is a faulty frame.
 std::string build_prompt(const std::string& choices) {
   if (choices.size() < 2) {
-    vpc::fail(vpc::kIllegalFunctionCall, "frame_arg1 \"" + choices +
-                                             "\" offers fewer than two answer letters for the question");
+    vpc::fail(vpc::kIllegalFunctionCall,
+              "frame_arg1 \"" + choices + "\" offers fewer than two answer letters for the question");
   }
   std::string list;
   for (size_t i = 0; i + 1 < choices.size(); ++i) {

@@ -25,6 +25,7 @@ const std::string kBetween = "SPACE for the next question, Q to quit";
 // Three questions of two-record lines for the wide layout: question 1 has two
 // lines, the second one 80 characters long with a ">" opening its second record.
 std::vector<std::string> wide_lesson() {
+  // clang-format off
   return {
       "Which of these is a benefit", " to the customer?",   // 1-2
       std::string(40, 'W'), ">" + std::string(39, 'w'),      // 3-4
@@ -34,10 +35,12 @@ std::vector<std::string> wide_lesson() {
       "Third question", "",                                   // 9-10
       ">",                                                    // 11
   };
+  // clang-format on
 }
 
 // Single-record questions for the narrow layout; question 1 is 40 characters.
 std::vector<std::string> narrow_lesson() {
+  // clang-format off
   return {
       std::string(39, 'N') + "!",  // 1
       "second line",                // 2
@@ -47,6 +50,7 @@ std::vector<std::string> narrow_lesson() {
       "Question three",             // 6
       ">",                          // 7
   };
+  // clang-format on
 }
 
 struct ChoiceBench : testkit::Bench {
@@ -304,7 +308,10 @@ TEST(Choiceq, QuestionTextStopsAtFrameLast) {
   };
   const Case cases[] = {
       // A pair must end by frame_last: the pair from record 3 is past it.
-      {"wide: two-record lines, the pair's first record below frame_last", "1", {"One", "", "Two", "", ">"}, "One",
+      {"wide: two-record lines, the pair's first record below frame_last",
+       "1",
+       {"One", "", "Two", "", ">"},
+       "One",
        "   "},
       {"narrow: single records up to frame_last", "2", {"One", "Two", "Six", ">"}, "One", "Two"},
   };

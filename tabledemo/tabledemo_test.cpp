@@ -82,19 +82,30 @@ void expect_cells(const vpc::Screen& s, const std::vector<CellSpot>& cells) {
 }
 
 std::vector<CellSpot> placeholder_cells(const std::string& objective) {
-  return {{3, 7, objective, 2},          {4, 7, std::string(11, ' '), 2},  {3, 32, "Benefit 1  ", 12},
-          {4, 32, std::string(11, ' '), 12}, {3, 62, "Feature 1a ", 12},   {4, 62, std::string(11, ' '), 12},
-          {6, 62, "Feature 1b ", 12},   {7, 62, std::string(10, ' '), 12}, {9, 32, "Benefit 2 ", 12},
-          {10, 32, std::string(10, ' '), 12}, {9, 62, "Feature 2a", 12},   {10, 62, std::string(10, ' '), 12},
-          {12, 62, "Feature 2b", 12},   {13, 62, std::string(10, ' '), 12}};
+  return {{3, 7, objective, 2},       {4, 7, std::string(11, ' '), 2},
+          {3, 32, "Benefit 1  ", 12}, {4, 32, std::string(11, ' '), 12},
+          {3, 62, "Feature 1a ", 12}, {4, 62, std::string(11, ' '), 12},
+          {6, 62, "Feature 1b ", 12}, {7, 62, std::string(10, ' '), 12},
+          {9, 32, "Benefit 2 ", 12},  {10, 32, std::string(10, ' '), 12},
+          {9, 62, "Feature 2a", 12},  {10, 62, std::string(10, ' '), 12},
+          {12, 62, "Feature 2b", 12}, {13, 62, std::string(10, ' '), 12}};
 }
 
 std::vector<CellSpot> worked_example_cells() {
-  return {{3, 7, "Simplify   ", 2},       {4, 7, "operations ", 2},      {3, 32, "ease of installation,", 12},
-          {4, 32, "use and repair      ", 12}, {3, 62, "portable   ", 12}, {4, 62, std::string(11, ' '), 12},
-          {6, 62, "modular    ", 12},     {7, 62, "parts     ", 12},     {9, 32, "few breakdowns", 12},
-          {10, 32, std::string(10, ' '), 12}, {9, 62, "few moving", 12},  {10, 62, "parts     ", 12},
-          {12, 62, "advanced technology", 12}, {13, 62, "of design ", 12}};
+  return {{3, 7, "Simplify   ", 2},
+          {4, 7, "operations ", 2},
+          {3, 32, "ease of installation,", 12},
+          {4, 32, "use and repair      ", 12},
+          {3, 62, "portable   ", 12},
+          {4, 62, std::string(11, ' '), 12},
+          {6, 62, "modular    ", 12},
+          {7, 62, "parts     ", 12},
+          {9, 32, "few breakdowns", 12},
+          {10, 32, std::string(10, ' '), 12},
+          {9, 62, "few moving", 12},
+          {10, 62, "parts     ", 12},
+          {12, 62, "advanced technology", 12},
+          {13, 62, "of design ", 12}};
 }
 
 // An arrow by the cells it covers: the shaft from (row, col) to (end_row,
@@ -109,16 +120,11 @@ struct ArrowSpot {
 
 std::vector<ArrowSpot> arrows(int benefit1_end, int benefit2_end) {
   return {
-      {"1", true, 3, 19, 3, 30, 3, 31, 26},
-      {"2", true, 3, benefit1_end + 1, 3, 60, 3, 61, 26},
-      {"3", false, 0, 0, 0, 0, 5, 67, 25},
-      {"4", true, 6, 38, 6, 61, 6, 37, 27},
-      {"5", true, 7, 37, 7, 37, 8, 37, 25},
-      {"6", true, 9, benefit2_end + 1, 9, 60, 9, 61, 26},
-      {"7", false, 0, 0, 0, 0, 11, 67, 25},
-      {"8", false, 0, 0, 0, 0, 14, 67, 25},
-      {"9", true, 15, 13, 15, 67, 15, 12, 27},
-      {"10", true, 6, 12, 14, 12, 5, 12, 24},
+      {"1", true, 3, 19, 3, 30, 3, 31, 26},    {"2", true, 3, benefit1_end + 1, 3, 60, 3, 61, 26},
+      {"3", false, 0, 0, 0, 0, 5, 67, 25},     {"4", true, 6, 38, 6, 61, 6, 37, 27},
+      {"5", true, 7, 37, 7, 37, 8, 37, 25},    {"6", true, 9, benefit2_end + 1, 9, 60, 9, 61, 26},
+      {"7", false, 0, 0, 0, 0, 11, 67, 25},    {"8", false, 0, 0, 0, 0, 14, 67, 25},
+      {"9", true, 15, 13, 15, 67, 15, 12, 27}, {"10", true, 6, 12, 14, 12, 5, 12, 24},
   };
 }
 
@@ -226,7 +232,9 @@ TEST(Tabledemo, LayoutOneShowsRecordsAsStoredFromRow17) {
       {"no end marker is looked for", 2, 4, {rec("Record 2"), rec(">marker &2 kept"), rec("Record 4"), blank}},
       {"frame_last before frame_first shows nothing", 4, 3, {blank}},
       // Rows 17 to 25 hold nine records; the others would fall below the screen.
-      {"more records than rows are cut at row 25", 1, 12,
+      {"more records than rows are cut at row 25",
+       1,
+       12,
        {rec("Record 1"), rec("Record 2"), rec(">marker &2 kept"), rec("Record 4"), rec("Record 5"), rec("Record 6"),
         rec("Record 7"), rec("Record 8"), rec("Record 9")}},
   };
@@ -290,6 +298,7 @@ TEST(Tabledemo, OnlySpaceEndsTheWaitAndKeysTypedAheadAreDropped) {
 // Block 1: a line that the reflow cuts at its last space before column 60,
 // then an indented paragraph; block 2: two lines.
 std::vector<std::string> layout2_lesson() {
+  // clang-format off
   return {
       "Dear &2, this lesson shows how one", " objective leads to the benefits, and",  // 1-2
       "  Second paragraph", "",                                                       // 3-4
@@ -298,6 +307,7 @@ std::vector<std::string> layout2_lesson() {
       "Block two, line two", "",                                                      // 8-9
       ">",                                                                            // 10
   };
+  // clang-format on
 }
 
 TEST(Tabledemo, LayoutTwoDrawsOverTheOldScreen) {
