@@ -1,7 +1,6 @@
 #include "app/runner.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -75,7 +74,9 @@ HeadlessRun play_headless(std::shared_ptr<const LessonPlan> plan, const std::vec
 fs::path find_demo_lesson(const fs::path& executable) {
   const fs::path bin = executable.parent_path();
   for (const fs::path& p : {bin / ".." / ".." / "lessons" / "demo", bin / ".." / "share" / "lesson-pc" / "lessons" / "demo",
-                            bin / ".." / "lessons" / "demo"}) {
+                            bin / ".." / "lessons" / "demo",
+                            // a build folder outside the source tree: the source tree it was built from
+                            fs::path(__FILE__).parent_path().parent_path() / "lessons" / "demo"}) {
     std::error_code ec;
     if (fs::exists(p / kScriptFile, ec)) return fs::weakly_canonical(p, ec);
   }
@@ -194,17 +195,11 @@ bool parse(const std::vector<std::string>& args, PlayOptions& o, std::string& er
 
 std::unique_ptr<vpc::FrontEnd> make_window(std::string* why) {
 #ifdef LESSON_RUNNER_WINDOW
-  return vpc::make_window_front_end(vpc::WindowOptions{}, why);
+  return vpc::make_window_front_end(why);
 #else
   *why = "this build has no window front end";
   return nullptr;
 #endif
-}
-
-bool display_present() {
-  const char* x = std::getenv("DISPLAY");
-  const char* w = std::getenv("WAYLAND_DISPLAY");
-  return (x && *x) || (w && *w);
 }
 
 }  // namespace
@@ -242,7 +237,7 @@ int run_lesson_command(const std::vector<std::string>& args, const fs::path& exe
     front = std::move(s);
   } else {
     std::string why_window, why_terminal;
-    if (o.front == FrontKind::window || (o.front == FrontKind::automatic && display_present())) {
+    if (o.front == FrontKind::window || o.front == FrontKind::automatic) {
       front = make_window(&why_window);
       if (!front && o.front == FrontKind::window) {
         std::fprintf(stderr, "lesson: no window: %s\n", why_window.c_str());

@@ -49,8 +49,8 @@ HeadlessRun play_headless(std::shared_ptr<const LessonPlan> plan, const std::vec
                           std::function<void(const vpc::Machine&)> on_wait = {}, std::string* running = nullptr);
 
 // The bundled demo lesson: beside the executable's build tree
-// (bin/../../lessons/demo), or installed (bin/../share/lesson-pc/lessons/demo).
-// Empty when none is found.
+// (bin/../../lessons/demo), installed (bin/../share/lesson-pc/lessons/demo),
+// or in the source tree the runner was built from. Empty when none is found.
 std::filesystem::path find_demo_lesson(const std::filesystem::path& executable);
 
 // Learner options: "--name", "--sex" and "--learner FIELD=TEXT" into fields.

@@ -197,7 +197,7 @@ CompiledLesson compile_lesson_source(std::string_view utf8, const std::string& f
         throw LessonError(where(file_name, n, "the line has " + std::to_string(text.size()) +
                                                   " characters; a two-record line holds at most 80"));
       if (!split_pair(text, a, b))
-        throw LessonError(where(file_name, n, "the line cannot be split into two records (a run of blanks across column 40)"));
+        throw LessonError(where(file_name, n, "the line cannot be split into two records that join back into it (the cut would leave a blank at the end of the first record)"));
       add(a, n);
       add(b, n);
     } else {

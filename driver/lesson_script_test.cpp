@@ -1,0 +1,140 @@
+// The lesson script: what a frame carries into the block, the defaults, the
+// closing frame, and the errors an author meets, each naming file and line.
+#include "driver/lesson_script.h"
+
+#include <gtest/gtest.h>
+
+#include "driver/lesson_error.h"
+
+namespace lesson {
+namespace {
+
+TEST(LessonScript, FramesDefaultsAndClosing) {
+  const LessonScript s = parse_lesson_script(R"(
+title = "T"
+prompt_text = "►"
+status_text = ["one", "two"]
+default_pause = 3
+sheet_colour_c = 6
+
+[[learner]]
+field = "a"
+prompt = "Name"
+max = 12
+
+[[learner]]
+field = "sex"
+prompt = "M or F"
+choices = "mf"
+
+[[frame]]
+module = "persona"
+
+[[frame]]
+label = "w1"
+module = "gframe"
+layout = 1
+args = ["3", 8, "NOPROMPT"]
+arg5 = "1"
+default_pause = 0
+
+[[frame]]
+label = "end"
+module = "wframe"
+closing = true
+)",
+                                             "s.toml");
+  EXPECT_EQ(s.title, "T");
+  EXPECT_EQ(s.prompt_text, "\x10");  // code page 437
+  EXPECT_EQ(s.status_text[1], "two");
+  EXPECT_EQ(s.status_text[9], "");
+  ASSERT_EQ(s.learner.size(), 2u);
+  EXPECT_EQ(s.learner[0].field, "learner_a");
+  EXPECT_EQ(s.learner[0].max_length, 12);
+  EXPECT_EQ(s.learner[1].field, "learner_sex");
+  EXPECT_EQ(s.learner[1].choices, "MF");
+  ASSERT_EQ(s.frames.size(), 3u);
+  EXPECT_EQ(s.frames[0].name(0), "#1 persona");
+  const ScriptFrame& g = s.frames[1];
+  EXPECT_EQ(g.layout, "1");
+  EXPECT_EQ(g.args, (std::array<std::string, 5>{"3", "8", "NOPROMPT", "", "1"}));
+  EXPECT_EQ(g.params.default_pause, 0.0f);
+  EXPECT_EQ(g.params.sheet_colour_c, 6.0f);  // the lesson's default
+  EXPECT_EQ(s.frames[2].params.default_pause, 3.0f);
+  EXPECT_EQ(s.closing, 2u);
+  EXPECT_EQ(g.line, 21);  // the line of its [[frame]]
+}
+
+TEST(LessonScript, WithoutAMarkTheLastFrameCloses) {
+  const LessonScript s = parse_lesson_script("[[frame]]\nlabel='a'\nmodule='wframe'\n[[frame]]\nlabel='b'\nmodule='splitframe'\n", "s.toml");
+  EXPECT_EQ(s.closing, 1u);
+}
+
+TEST(LessonScript, ErrorsNameFileAndLine) {
+  struct Case {
+    const char* name;
+    const char* toml;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"unknown module", "[[frame]]\nlabel = 'a'\nmodule = 'wfram'\n",
+       "s.toml:3: unknown module \"wfram\" (the modules are sheetedit, tabledemo"},
+      {"no module", "[[frame]]\nlabel = 'a'\n", "s.toml:1: the frame needs a module"},
+      {"frame text needs a label", "[[frame]]\nmodule = 'choiceq'\n", "s.toml:1: a choiceq frame needs the label"},
+      {"bad label", "[[frame]]\nlabel = 'a b'\nmodule = 'wframe'\n", "s.toml:2: \"a b\" is not a frame label"},
+      {"unknown frame key", "[[frame]]\nlabel = 'a'\nmodule = 'wframe'\nlayuot = '1'\n",
+       "s.toml:4: unknown frame setting \"layuot\""},
+      {"unknown setting", "titel = 'x'\n[[frame]]\nmodule = 'persona'\n", "s.toml:1: unknown setting \"titel\""},
+      {"no frames", "title = 'x'\n", "s.toml: the script lists no [[frame]]"},
+      {"bad toml", "[[frame]\n", "s.toml:1: "},
+      {"too many args", "[[frame]]\nmodule = 'persona'\nargs = ['1','2','3','4','5','6']\n", "s.toml:3: args must be"},
+      {"number out of range", "default_pause = 40000\n[[frame]]\nmodule = 'persona'\n", "s.toml:1: default_pause must lie"},
+      {"text not in code page", "title = '\xE2\x82\xAC'\n[[frame]]\nmodule = 'persona'\n", "s.toml:1: title: the character"},
+      {"long prompt", "prompt_text = 'abc'\n[[frame]]\nmodule = 'persona'\n", "s.toml:1: prompt_text has room for two cells"},
+      {"eleven status texts", "status_text = ['','','','','','','','','','','']\n[[frame]]\nmodule = 'persona'\n",
+       "s.toml:1: status_text holds at most ten"},
+      {"two closing", "[[frame]]\nmodule = 'persona'\nclosing = true\n[[frame]]\nmodule = 'persona2'\nclosing = true\n",
+       "s.toml:4: only one frame can be the closing frame"},
+      {"frames after closing", "[[frame]]\nmodule = 'persona'\nclosing = true\n[[frame]]\nmodule = 'persona2'\n",
+       "s.toml:4: frames after the closing frame could never be shown"},
+      {"learner field", "[[learner]]\nfield = 'g'\n[[frame]]\nmodule = 'persona'\n", "s.toml:2: field must be one of"},
+      {"learner twice", "[[learner]]\nfield = 'a'\n[[learner]]\nfield = 'a'\n[[frame]]\nmodule = 'persona'\n",
+       "s.toml:3: learner field a is asked twice"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      parse_lesson_script(c.toml, "s.toml");
+      ADD_FAILURE() << "no error";
+    } catch (const LessonError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.expected, 0), 0u) << e.what();
+    }
+  }
+}
+
+TEST(LessonScript, UnknownLabelIsNamedWithItsLine) {
+  const LessonScript s =
+      parse_lesson_script("source = 'x.src'\n[[frame]]\nlabel = 'intro'\nmodule = 'wframe'\n[[frame]]\nlabel = 'outro'\nmodule = 'wframe'\n",
+                          "s.toml");
+  FrameIndex index;
+  index.frames.push_back({"intro", 1, 9, 1});
+  try {
+    resolve_labels(s, index);
+    FAIL() << "no error";
+  } catch (const LessonError& e) {
+    EXPECT_STREQ(e.what(), "s.toml:5: frame label \"outro\" is not a frame of the lesson source x.src");
+  }
+  index.frames.push_back({"outro", 10, 12, 20});
+  EXPECT_NO_THROW(resolve_labels(s, index));
+}
+
+TEST(FrameIndexFile, MalformedLinesAreNamed) {
+  EXPECT_EQ(FrameIndex::parse("# c\na 1 4 3\nb 5 5 9\n", "i").frames.size(), 2u);
+  for (const char* bad : {"a 1\n", "a 4 1 1\n", "a 0 1 1\n", "a x 2 1\n", "a 1 2 3 4\n", "a 1 2 3\na 3 4 5\n"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(FrameIndex::parse(bad, "i"), LessonError);
+  }
+}
+
+}  // namespace
+}  // namespace lesson
