@@ -101,6 +101,8 @@ std::vector<ScriptKey> parse_key_script(std::string_view text, const std::string
   bool ahead = false;
   int line_no = 0;
   size_t pos = 0;
+  // Editors that mark a file as UTF-8 put a byte order mark first; it is no key.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
   while (pos <= text.size()) {
     size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();

@@ -41,6 +41,7 @@ TEST(KeyScriptParse, CharactersNamesAndNumbers) {
                                                      Key::ch('o'), Key::ch('m'), Key::ch('m'), Key::ch('e'),
                                                      Key::ch('n'), Key::ch('t')}},
       {"{code 35}x", {Key::ch('#'), Key::ch('x')}},
+      {"\xef\xbb\xbf# marked as UTF-8\nok", {Key::ch('o'), Key::ch('k')}},  // a byte order mark is no key
       {"", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(keys_of(c.script), c.keys) << c.script;

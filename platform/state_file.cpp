@@ -1,6 +1,7 @@
 #include "platform/state_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -181,6 +182,8 @@ void screen_from_json(const Reader& r, Screen& s, const json& j) {
   c.start = static_cast<int>(r.integer(r.member(cj, "start", w + ".cursor"), w + ".cursor.start", 0, 31));
   c.stop = static_cast<int>(r.integer(r.member(cj, "stop", w + ".cursor"), w + ".cursor.stop", 0, 31));
   c.pending_wrap = r.boolean(r.member(cj, "pending_wrap", w + ".cursor"), w + ".cursor.pending_wrap");
+  if (c.pending_wrap && c.col != (mode == "graphics" ? kGraphicsCols : width))
+    r.bad(w + ".cursor.pending_wrap", "a pending wrap is only possible in the last column");
   const json& pj = r.member(j, "pages", w);
   if (!pj.is_array() || pj.size() != kPages) r.bad(w + ".pages", "expected 4 pages");
   std::array<Page, kPages> pages{};
@@ -403,8 +406,12 @@ void save_state(const Machine& m, const fs::path& file) {
     ::unlink(tmp.c_str());
     throw StateFileError(file.string() + ": " + what + " (" + std::strerror(err) + ")");
   };
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) give_up(-1, "cannot be written beside it as " + tmp.filename().string());
+  // The new file keeps the old one's permissions (it may hold a learner's data).
+  struct stat old_file {};
+  if (::stat(file.c_str(), &old_file) == 0 && ::fchmod(fd, old_file.st_mode & 07777) != 0)
+    give_up(fd, "permissions cannot be kept");
   for (size_t done = 0; done < text.size();) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;

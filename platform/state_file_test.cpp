@@ -51,8 +51,8 @@ struct Busy {
     m.read_record(2);
     m.screen.set_pages(2, 1);
     m.screen.set_colours(20, 3, 5);
-    m.screen.move_cursor(24, 75, 0, 0, 7);
-    m.screen.put_text("\xb0\xb1\xb2\xdb\x01\x02\x03\x04\x05\x06");  // ends in a pending wrap on row 25
+    m.screen.move_cursor(24, 71, 0, 0, 7);
+    m.screen.put_text("\xb0\xb1\xb2\xdb\x01\x02\x03\x04\x05\x06");  // ends in a pending wrap on row 24
     m.keyboard.set_key_text(5, "hello");
     m.keyboard.type(vpc::Key::ext(vpc::scan::Left));
     m.keyboard.type(vpc::Key::ch('#'));
@@ -105,6 +105,7 @@ TEST(StateFile, RoundTripKeepsEveryPartOfTheMachine) {
   vpc::Machine back;
   vpc::load_state(back, file);
   expect_same_machine(busy.m, back);
+  EXPECT_TRUE(back.screen.cursor().pending_wrap);
   EXPECT_EQ(back.keyboard.pending_scan(), vpc::scan::Left);
   EXPECT_EQ(back.keyboard.wait_key(back.screen), static_cast<char>(vpc::scan::Left));
   EXPECT_EQ(back.keyboard.wait_key(back.screen), '#');
@@ -219,6 +220,8 @@ TEST(StateFile, BadFilesNameTheFieldAndLeaveTheMachineAlone) {
       {"cursor row 2.5", [](json& j) { j["screen"]["cursor"]["row"] = 2.5; }, "", "screen.cursor.row"},
       {"cursor visible a text", [](json& j) { j["screen"]["cursor"]["visible"] = "yes"; }, "",
        "screen.cursor.visible: expected true or false"},
+      {"pending wrap away from the last column", [](json& j) { j["screen"]["cursor"]["col"] = 5; }, "",
+       "screen.cursor.pending_wrap: a pending wrap is only possible in the last column"},
       {"foreground 32", [](json& j) { j["screen"]["foreground"] = 32; }, "", "screen.foreground"},
       {"three pages", [](json& j) { j["screen"]["pages"].erase(0); }, "", "screen.pages: expected 4 pages"},
       {"short text row", [](json& j) { j["screen"]["pages"][1]["text"][0] = "abc"; }, "",
@@ -262,6 +265,10 @@ TEST(StateFile, SaveReplacesTheFileAndLeavesNothingBeside) {
   spill(file, "old");
   vpc::save_state(busy.m, file);
   EXPECT_NE(slurp(file), "old");
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  vpc::save_state(busy.m, file);
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+      << "the new file keeps the old one's permissions";
   for (const auto& e : fs::directory_iterator(busy.dir.path()))
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
   try {
