@@ -1,0 +1,276 @@
+// The driver on a small lesson, with stand-ins for the modules that record the
+// block they were started with: the block it fills, the prompt it shows, the
+// sign-in, the way to the closing frame and the end of the run.
+#include "driver/driver.h"
+
+#include <gtest/gtest.h>
+
+#include "common/shared_block.h"
+#include "driver/lesson_error.h"
+#include "platform/error.h"
+#include "tests/testkit.h"
+
+namespace lesson {
+namespace {
+
+const std::string kLogo = std::string("\x08\x00\x02\x00\xFF\xFF", 6);  // 4 x 2 pixels of colour 3
+
+struct Started {
+  std::string program;
+  vpc::Block block;
+};
+
+// A lesson of three labelled frames (a: records 1-3, b: 4-5, c: 6-8) in a
+// temp folder, played on a headless machine with stand-in modules.
+struct Fixture {
+  testkit::TempDir dir;
+  vpc::Machine m;
+  vpc::ScriptFrontEnd front;
+  std::vector<Started> started;
+  std::map<std::string, std::function<void(SharedBlock&, vpc::Machine&)>> act;  // what a stand-in does
+
+  explicit Fixture(const std::string& toml, const std::string& keys = "") {
+    dir.write("lesson.toml", toml);
+    dir.write("un3a.dat", testkit::records({"a1", "a2", "a3", "b1", "b2", "c1", "c2", "c3"}));
+    dir.write("un3a.idx", "a 1 3 1\nb 4 5 5\nc 6 8 9\n");
+    dir.write("logo.img", kLogo);
+    front = vpc::ScriptFrontEnd(vpc::parse_key_script(keys));
+    m.set_front_end(&front);
+    front.start(m.keyboard);
+  }
+
+  vpc::ProgramTable table(DriverOptions options = {}) {
+    auto plan = std::make_shared<const LessonPlan>(load_lesson(dir.path()));
+    vpc::ProgramTable t;
+    t.add(kDriverProgram, make_driver(plan, std::move(options)));
+    for (const auto& name : module_names()) {
+      t.add(name, [this, name](vpc::Machine& machine) {
+        started.push_back({name, machine.block});
+        SharedBlock b(machine.block);
+        b.pause_code = 0;
+        if (act.count(name)) act[name](b, machine);
+        machine.switch_program(b.return_program);
+      });
+    }
+    return t;
+  }
+
+  void play(DriverOptions options = {}) {
+    const vpc::ProgramTable t = table(std::move(options));
+    ASSERT_EQ(vpc::run_until(t, m, kDriverProgram, kEndProgram, 100), kEndProgram);
+  }
+
+  static float number(const vpc::Block& b, const char* f) { return std::get<float>(*b.find(f)); }
+  static std::string text(const vpc::Block& b, const char* f) { return std::get<std::string>(*b.find(f)); }
+};
+
+const char* kThreeFrames = R"(
+title = "Test lesson"
+prompt_text = "►"
+data_drive = "A"
+logo = "logo.img"
+status_text = ["s0", "s1"]
+default_pause = 1
+
+[[learner]]
+field = "a"
+prompt = "Name"
+
+[[frame]]
+label = "a"
+module = "wframe"
+status_index = 1
+
+[[frame]]
+label = "b"
+module = "choiceq"
+layout = "1"
+args = ["ABC", "B", "3", "5"]
+default_pause = 3
+pause_add_a = 1
+
+[[frame]]
+module = "persona"
+
+[[frame]]
+label = "c"
+module = "gframe"
+sheet_colour_c = 6
+closing = true
+)";
+
+TEST(Driver, FillsTheBlockForEveryFrame) {
+  Fixture f(kThreeFrames);
+  f.act["wframe"] = [](SharedBlock& b, vpc::Machine&) { b.frame_arg1 = "left over"; };
+  f.play(DriverOptions{{{"learner_a", "Sam"}}});
+  ASSERT_EQ(f.started.size(), 4u);
+  const std::vector<std::string> order = {"wframe", "choiceq", "persona", "gframe"};
+  for (size_t i = 0; i < order.size(); ++i) {
+    SCOPED_TRACE(order[i]);
+    const vpc::Block& b = f.started[i].block;
+    EXPECT_EQ(f.started[i].program, order[i]);
+    EXPECT_EQ(Fixture::text(b, "return_program"), "driver");
+    EXPECT_EQ(Fixture::number(b, "true_value"), -1.0f);
+    EXPECT_EQ(Fixture::number(b, "false_value"), 0.0f);
+    EXPECT_EQ(Fixture::number(b, "text_colour_addr"), 78.0f);
+    EXPECT_EQ(Fixture::text(b, "lesson_path"), "C:");
+    EXPECT_EQ(Fixture::text(b, "data_drive"), "A");
+    EXPECT_EQ(Fixture::text(b, "prompt_text"), "\x10");
+    EXPECT_EQ(std::get<vpc::TextList>(*b.find("status_text"))[1], "s1");
+    EXPECT_EQ(std::get<vpc::Bytes>(*b.find("logo_image")), vpc::Bytes(kLogo.begin(), kLogo.end()));
+    EXPECT_EQ(Fixture::text(b, "learner_a"), "Sam");
+    EXPECT_EQ(Fixture::number(b, kDriverFrameField), static_cast<float>(i));
+  }
+  const vpc::Block& a = f.started[0].block;
+  EXPECT_EQ(Fixture::number(a, "frame_first"), 1.0f);
+  EXPECT_EQ(Fixture::number(a, "frame_last"), 3.0f);
+  EXPECT_EQ(Fixture::number(a, "status_index"), 1.0f);
+  EXPECT_EQ(Fixture::number(a, "default_pause"), 1.0f);
+  EXPECT_EQ(Fixture::number(a, "pause_code"), 0.0f);  // no sign-in: nothing to wait for
+  const vpc::Block& b = f.started[1].block;
+  EXPECT_EQ(Fixture::number(b, "frame_first"), 4.0f);
+  EXPECT_EQ(Fixture::number(b, "frame_last"), 5.0f);
+  EXPECT_EQ(Fixture::text(b, "layout"), "1");
+  EXPECT_EQ(Fixture::text(b, "frame_arg1"), "ABC");  // the frame's own, not what wframe left
+  EXPECT_EQ(Fixture::text(b, "frame_arg4"), "5");
+  EXPECT_EQ(Fixture::text(b, "frame_arg5"), "");
+  EXPECT_EQ(Fixture::number(b, "default_pause"), 3.0f);
+  EXPECT_EQ(Fixture::number(b, "pause_add_a"), 1.0f);
+  const vpc::Block& c = f.started[3].block;
+  EXPECT_EQ(Fixture::number(c, "frame_first"), 6.0f);
+  EXPECT_EQ(Fixture::number(c, "sheet_colour_c"), 6.0f);
+  EXPECT_EQ(Fixture::text(c, "layout"), "");
+  ASSERT_TRUE(f.m.records_open());
+  EXPECT_EQ(f.m.file1()->dos_name(), "C:un3a.dat");
+  f.m.read_record(6);
+  EXPECT_EQ(f.m.record_buffer().substr(0, 2), "c1");
+}
+
+TEST(Driver, QuitGoesToTheClosingFrameThenEnds) {
+  Fixture f(kThreeFrames);
+  f.act["wframe"] = [](SharedBlock& b, vpc::Machine&) { b.set_flag(b.quit_flag, true); };
+  f.play(DriverOptions{{{"learner_a", "Sam"}}});
+  ASSERT_EQ(f.started.size(), 2u);
+  EXPECT_EQ(f.started[1].program, "gframe");
+  // A module that finds quit_flag true skips its frame: the driver clears it.
+  EXPECT_EQ(Fixture::number(f.started[1].block, "quit_flag"), 0.0f);
+  EXPECT_EQ(Fixture::number(f.started[1].block, "frame_first"), 6.0f);
+}
+
+TEST(Driver, ShowsThePromptAndCarriesOutTheClosingPause) {
+  // Every frame asks for a pause; the closing frame's pause is the driver's own.
+  Fixture f(kThreeFrames, "{Space}");
+  auto pause = [](SharedBlock& b, vpc::Machine& m) {
+    m.screen.set_colours(2, 1);
+    m.screen.move_cursor(5, 5, 0);
+    b.pause_code = 1;
+    b.prompt_pos = "2579";
+  };
+  f.act["wframe"] = pause;
+  f.act["choiceq"] = [](SharedBlock& b, vpc::Machine& m) {
+    // The prompt that wframe's request asked for is on the screen, and the
+    // colours and cursor are those wframe left.
+    EXPECT_EQ(m.screen.cell(0, 25, 79).ch, 0x10);
+    EXPECT_EQ(m.screen.cell(0, 25, 79).attr, 0x9F);  // blinking bright white on wframe's blue
+    EXPECT_EQ(m.screen.foreground(), 2);
+    EXPECT_EQ(m.screen.background(), 1);
+    EXPECT_EQ(m.screen.cursor().row, 5);
+    EXPECT_FALSE(m.screen.cursor().visible);
+    m.screen.clear_screen();
+    (void)b;
+  };
+  f.act["gframe"] = pause;
+  f.play(DriverOptions{{{"learner_a", "Sam"}}});
+  ASSERT_EQ(f.started.size(), 4u);
+  EXPECT_EQ(f.front.remaining(), 0u);  // the Space of the last pause was taken
+  EXPECT_EQ(f.m.screen.cell(0, 25, 79).ch, ' ');  // and the prompt blanked
+}
+
+TEST(ShowPrompt, OnlyForAWaitingPauseAndOnlyOnTheScreen) {
+  struct Case {
+    const char* name;
+    float pause_code;
+    std::string pos;
+    bool graphics;
+    int row, col;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"mode 1", 1, "2579", false, 25, 79, true},
+      {"mode 15 (code -1)", -1, "2579", false, 25, 79, true},
+      {"mode 0 (code 16)", 16, "2579", false, 25, 79, false},
+      {"graphics screen", 1, "2539", true, 25, 39, true},
+      {"off the screen", 1, "2681", false, 25, 79, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vpc::Machine m;
+    complete_block(m.block);
+    SharedBlock b(m.block);
+    b.pause_code = c.pause_code;
+    b.prompt_pos = c.pos;
+    b.prompt_text = "\x10\x11";
+    if (c.graphics) {
+      m.screen.set_graphics_mode();
+      m.screen.set_graphics_text_colour(2);
+    }
+    show_prompt(m);
+    if (c.graphics) {
+      EXPECT_EQ(m.screen.graphics_cells()[24][38], c.shown ? 0x10 : 0);
+      EXPECT_EQ(m.screen.graphics_cells()[24][39], c.shown ? 0x11 : 0);
+      EXPECT_EQ(m.screen.graphics_text_colour(), 2);  // restored for the next frame
+    } else {
+      EXPECT_EQ(m.screen.cell(0, c.row, c.col).ch, c.shown ? 0x10 : ' ');
+    }
+  }
+}
+
+TEST(Driver, SignInAsksForTheMissingLearnerData) {
+  const std::string script = R"(
+title = "T"
+[[learner]]
+field = "a"
+prompt = "Name"
+max = 5
+[[learner]]
+field = "sex"
+prompt = "M or F"
+choices = "MF"
+[[learner]]
+field = "b"
+prompt = "Product"
+[[frame]]
+label = "a"
+module = "wframe"
+)";
+  // Enter on an empty name beeps; the sixth letter beeps; x is no choice.
+  Fixture f(script, "{Enter}Sx{Backspace}amuel{Enter}xf{Space}");
+  f.play(DriverOptions{{{"learner_b", "Box"}}});
+  ASSERT_EQ(f.started.size(), 1u);
+  const vpc::Block& b = f.started[0].block;
+  EXPECT_EQ(Fixture::text(b, "learner_a"), "Samue");
+  EXPECT_EQ(Fixture::text(b, "learner_sex"), "F");
+  EXPECT_EQ(Fixture::text(b, "learner_b"), "Box");  // given, so not asked
+  EXPECT_EQ(f.m.beeps(), 3);
+  // The first frame waits for Space on the sign-in screen.
+  EXPECT_EQ(Fixture::number(b, "pause_code"), 1.0f);
+  EXPECT_NE(f.m.screen.row_text(0, 25).find("Press SPACE to begin the lesson"), std::string::npos);
+  EXPECT_NE(f.m.screen.row_text(0, 7).find("Samue"), std::string::npos);
+  EXPECT_EQ(f.m.screen.row_text(0, 11).find("Product"), std::string::npos);
+}
+
+TEST(Driver, AFaultyLessonIsNamed) {
+  Fixture f(kThreeFrames);
+  f.dir.write("logo.img", std::string(1003, '\x01'));
+  EXPECT_THROW(load_lesson(f.dir.path()), LessonError);
+  f.dir.write("logo.img", std::string("\x10\x00\x10\x00\x01", 5));  // 8 x 16 pixels: 36 bytes
+  try {
+    load_lesson(f.dir.path());
+    FAIL() << "no error";
+  } catch (const LessonError& e) {
+    EXPECT_NE(std::string(e.what()).find("header needs 36 bytes, the block has 5"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace lesson
