@@ -143,7 +143,9 @@ int run_program_executable(const vpc::ProgramTable& table, const std::string& na
     message = e.what();
     status = kExitPlatformError;
   } catch (const vpc::KeysExhausted& e) {
-    message = e.what();
+    message = (script || o.terminal)
+                  ? std::string(e.what())
+                  : "the program waited for a key and none was left in the state file (give keys with --keys)";
     status = kExitKeysExhausted;
   } catch (const vpc::StopRequest&) {
     message = "stopped";

@@ -26,6 +26,7 @@ inline constexpr int kExitKeysExhausted = 3;
 inline constexpr int kExitInternalError = 4;
 inline constexpr int kExitStopped = 130;
 
-int run_program_executable(const vpc::ProgramTable& table, const std::string& name, const std::vector<std::string>& args);
+int run_program_executable(const vpc::ProgramTable& table, const std::string& name,
+                           const std::vector<std::string>& args);
 
 }  // namespace lesson

@@ -1,15 +1,15 @@
 // A program as its own executable, on a small table of test programs: a
 // switch writes the state back, every failure leaves the file byte for byte.
 #include "app/program_run.h"
-#include "app/programs.h"
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-#include <gtest/gtest.h>
-
+#include "app/programs.h"
 #include "platform/error.h"
 #include "platform/state_file.h"
 #include "tests/testkit.h"
@@ -124,23 +124,42 @@ TEST_F(ProgramRun, EveryFailureLeavesTheStateFileAsItWas) {
     int status;
     std::string message;
   } cases[] = {
-      {"the platform's report", "boom", {"--state", st}, lesson::kExitPlatformError, "boom: Illegal function call: boom"},
+      {"the platform's report",
+       "boom",
+       {"--state", st},
+       lesson::kExitPlatformError,
+       "boom: Illegal function call: boom"},
       {"no switch", "stays", {"--state", st}, lesson::kExitPlatformError, "stays: the program ended without switching"},
-      {"key script ran out", "waits", {"--state", st, "--keys", empty_keys.string()}, lesson::kExitKeysExhausted,
+      {"key script ran out",
+       "waits",
+       {"--state", st, "--keys", empty_keys.string()},
+       lesson::kExitKeysExhausted,
        "waits: the key script ran out"},
-      {"no keys at all", "waits", {"--state", st}, lesson::kExitKeysExhausted, "the key script ran out"},
+      {"no keys at all", "waits", {"--state", st}, lesson::kExitKeysExhausted, "none was left in the state file"},
       {"an internal fault", "throws", {"--state", st}, lesson::kExitInternalError, "throws: internal error: a fault"},
       {"no state file named", "hop", {}, lesson::kExitUsage, "hop: --state FILE is required"},
       {"unknown option", "hop", {"--state", st, "--colour"}, lesson::kExitUsage, "unknown option --colour"},
       {"option without its value", "hop", {"--state", st, "--keys"}, lesson::kExitUsage, "--keys needs a value"},
-      {"bad key script", "hop", {"--state", st, "--keys", bad_keys.string()}, lesson::kExitUsage,
+      {"bad key script",
+       "hop",
+       {"--state", st, "--keys", bad_keys.string()},
+       lesson::kExitUsage,
        ":2: unknown key name {Fly}"},
-      {"missing key script", "hop", {"--state", st, "--keys", "/no/such/keys"}, lesson::kExitUsage,
+      {"missing key script",
+       "hop",
+       {"--state", st, "--keys", "/no/such/keys"},
+       lesson::kExitUsage,
        "/no/such/keys: cannot be read"},
-      {"keys and terminal", "hop", {"--state", st, "--keys", empty_keys.string(), "--terminal"}, lesson::kExitUsage,
+      {"keys and terminal",
+       "hop",
+       {"--state", st, "--keys", empty_keys.string(), "--terminal"},
+       lesson::kExitUsage,
        "cannot be used together"},
       {"program not in the table", "nosuch", {"--state", st}, lesson::kExitUsage, "nosuch: no such program"},
-      {"dump cannot be written", "hop", {"--state", st, "--dump", "/no/such/folder/d.txt"}, lesson::kExitUsage,
+      {"dump cannot be written",
+       "hop",
+       {"--state", st, "--dump", "/no/such/folder/d.txt"},
+       lesson::kExitUsage,
        "/no/such/folder/d.txt: cannot be written"},
   };
   const std::string before = slurp(state);

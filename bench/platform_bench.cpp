@@ -1,13 +1,12 @@
 // What a program switch costs: in one process through the host, and as a
 // program run as its own executable with the state file in and out.
+#include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
-
-#include <benchmark/benchmark.h>
 
 #include "app/programs.h"
 #include "common/shared_block.h"
@@ -92,8 +91,8 @@ void BM_PersonaExecutable(benchmark::State& state) {
   const std::string exe_s = exe.string(), file_s = file.string();
   // Each run's output is the next run's input: persona switches with no pause left.
   for (auto _ : state) {
-    char* argv[] = {const_cast<char*>(exe_s.c_str()), const_cast<char*>("--state"),
-                    const_cast<char*>(file_s.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>(exe_s.c_str()), const_cast<char*>("--state"), const_cast<char*>(file_s.c_str()),
+                    nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, exe_s.c_str(), nullptr, nullptr, argv, environ) != 0) {
       state.SkipWithError("cannot start persona");

@@ -4,10 +4,14 @@ namespace vpc {
 
 const char* kind_name(const Value& v) {
   switch (v.index()) {
-    case 0: return "number";
-    case 1: return "text";
-    case 2: return "list of texts";
-    default: return "bytes";
+    case 0:
+      return "number";
+    case 1:
+      return "text";
+    case 2:
+      return "list of texts";
+    default:
+      return "bytes";
   }
 }
 

@@ -18,7 +18,7 @@ TEST(Cp437, EveryByteRoundTrips) {
 
 TEST(Cp437, LenientFormsReadBackAsTheirBytes) {
   EXPECT_EQ(cp::from_utf8("\t\n\x7f"), std::string("\t\n\x7f"));  // controls as themselves
-  EXPECT_EQ(cp::from_utf8("β"), std::string("\xe1"));               // beta for sharp s
+  EXPECT_EQ(cp::from_utf8("β"), std::string("\xe1"));             // beta for sharp s
 }
 
 TEST(Cp437, MalformedOrForeignTextIsRefusedAtItsByte) {
@@ -26,12 +26,12 @@ TEST(Cp437, MalformedOrForeignTextIsRefusedAtItsByte) {
     std::string text;
     size_t at;
   } cases[] = {
-      {"ok \xe2\x82\xac", 3},     // the euro sign is not in the code page
-      {"a\x80", 1},               // a lone continuation byte
-      {"ab\xc3", 2},              // cut off
-      {"\xc0\x80", 0},            // an overlong NUL
-      {"x\xe0\x81\x81", 1},       // an overlong A
-      {"\xed\xa0\x80", 0},        // a surrogate
+      {"ok \xe2\x82\xac", 3},       // the euro sign is not in the code page
+      {"a\x80", 1},                 // a lone continuation byte
+      {"ab\xc3", 2},                // cut off
+      {"\xc0\x80", 0},              // an overlong NUL
+      {"x\xe0\x81\x81", 1},         // an overlong A
+      {"\xed\xa0\x80", 0},          // a surrogate
       {"\xf8\x88\x80\x80\x80", 0},  // five bytes
   };
   for (const auto& c : cases) {

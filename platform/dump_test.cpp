@@ -1,10 +1,10 @@
 // The text dump: what the learner sees (the visible page), exactly.
 #include "platform/dump.h"
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace {
 

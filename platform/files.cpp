@@ -111,7 +111,8 @@ std::vector<uint8_t> read_host_file(const fs::path& path, const std::string& sho
   while (in) {
     in.read(buf, sizeof buf);
     const auto got = static_cast<size_t>(in.gcount());
-    if (data.size() + got > limit) fail(kOutOfMemory, shown_name + " is larger than " + std::to_string(limit) + " bytes");
+    if (data.size() + got > limit)
+      fail(kOutOfMemory, shown_name + " is larger than " + std::to_string(limit) + " bytes");
     data.insert(data.end(), buf, buf + got);
   }
   if (in.bad()) fail(kFileNotFound, shown_name + " cannot be read");
@@ -126,7 +127,8 @@ RecordFile::RecordFile(std::string dos_name, fs::path host_path, int record_leng
 }
 
 long RecordFile::record_count() const {
-  return static_cast<long>((content_.size() + static_cast<size_t>(record_length_) - 1) / static_cast<size_t>(record_length_));
+  return static_cast<long>((content_.size() + static_cast<size_t>(record_length_) - 1) /
+                           static_cast<size_t>(record_length_));
 }
 
 void RecordFile::read(long n, std::string& buffer) const {

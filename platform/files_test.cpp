@@ -2,12 +2,12 @@
 // images into a buffer of fixed size.
 #include "platform/files.h"
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <climits>
 #include <filesystem>
 #include <functional>
-
-#include <gtest/gtest.h>
 
 #include "platform/error.h"
 #include "platform/machine.h"
@@ -58,7 +58,7 @@ TEST_F(Drives, NamesResolveCaseInsensitivelyOnTheirDrive) {
       {"C:\\LESSON\\un3a.dat", c / "LESSON" / "Un3a.Dat"},
       {"c:lesson/UN3A.DAT", c / "LESSON" / "Un3a.Dat"},
       {"\\lesson\\.\\un3a.dat", c / "LESSON" / "Un3a.Dat"},
-      {"ZEBI.scr", c / "zebi.SCR"},  // the default drive
+      {"ZEBI.scr", c / "zebi.SCR"},      // the default drive
       {"C:inside.lnk", c / "zebi.SCR"},  // a link that stays inside is followed
   };
   for (const auto& k : cases) {
@@ -173,8 +173,7 @@ TEST(MemoryImage, TheBufferIsAHardLimit) {
 
   EXPECT_EQ(t.machine.load_memory_image("A:EMPTY.BIN", buf), 0u);
   EXPECT_EQ(std::string(buf.begin(), buf.end()), ".....");
-  EXPECT_NE(report([&] { t.machine.load_memory_image("A:..\\x.bin", buf); }).find("Path not found"),
-            std::string::npos);
+  EXPECT_NE(report([&] { t.machine.load_memory_image("A:..\\x.bin", buf); }).find("Path not found"), std::string::npos);
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ std::string run_one(const ProgramTable& table, Machine& machine, const std::stri
   fail(kIllegalFunctionCall, "program " + name + " ended without switching to another");
 }
 
-std::string run_until(const ProgramTable& table, Machine& machine, const std::string& start,
-                      const std::string& stop_at, long max_switches) {
+std::string run_until(const ProgramTable& table, Machine& machine, const std::string& start, const std::string& stop_at,
+                      long max_switches) {
   std::string name = start;
   for (long n = 0; max_switches == 0 || n < max_switches; ++n) {
     name = run_one(table, machine, name);

@@ -32,7 +32,7 @@ std::string run_one(const ProgramTable& table, Machine& machine, const std::stri
 
 // Runs programs from start until a switch names stop_at (returned), or until
 // max_switches switches have happened (0: no limit).
-std::string run_until(const ProgramTable& table, Machine& machine, const std::string& start,
-                      const std::string& stop_at, long max_switches = 0);
+std::string run_until(const ProgramTable& table, Machine& machine, const std::string& start, const std::string& stop_at,
+                      long max_switches = 0);
 
 }  // namespace vpc

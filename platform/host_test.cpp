@@ -2,9 +2,9 @@
 // what a switch carries over to the next program.
 #include "platform/host.h"
 
-#include <functional>
-
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "platform/error.h"
 #include "tests/testkit.h"

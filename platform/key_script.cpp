@@ -16,14 +16,30 @@ struct Named {
 };
 
 constexpr Named kNames[] = {
-    {"Space", {32, 0}},         {"Enter", {13, 0}},          {"Tab", {9, 0}},
-    {"Backspace", {8, 0}},      {"Esc", {27, 0}},            {"F1", {0, scan::F1}},
-    {"F2", {0, scan::F2}},      {"F3", {0, scan::F3}},       {"F4", {0, scan::F4}},
-    {"F5", {0, scan::F5}},      {"F6", {0, scan::F6}},       {"F7", {0, scan::F7}},
-    {"F8", {0, scan::F8}},      {"F9", {0, scan::F9}},       {"F10", {0, scan::F10}},
-    {"Left", {0, scan::Left}},  {"Right", {0, scan::Right}}, {"Up", {0, scan::Up}},
-    {"Down", {0, scan::Down}},  {"Home", {0, scan::Home}},   {"End", {0, scan::End}},
-    {"PgUp", {0, scan::PgUp}},  {"PgDn", {0, scan::PgDn}},   {"Ins", {0, scan::Ins}},
+    {"Space", {32, 0}},
+    {"Enter", {13, 0}},
+    {"Tab", {9, 0}},
+    {"Backspace", {8, 0}},
+    {"Esc", {27, 0}},
+    {"F1", {0, scan::F1}},
+    {"F2", {0, scan::F2}},
+    {"F3", {0, scan::F3}},
+    {"F4", {0, scan::F4}},
+    {"F5", {0, scan::F5}},
+    {"F6", {0, scan::F6}},
+    {"F7", {0, scan::F7}},
+    {"F8", {0, scan::F8}},
+    {"F9", {0, scan::F9}},
+    {"F10", {0, scan::F10}},
+    {"Left", {0, scan::Left}},
+    {"Right", {0, scan::Right}},
+    {"Up", {0, scan::Up}},
+    {"Down", {0, scan::Down}},
+    {"Home", {0, scan::Home}},
+    {"End", {0, scan::End}},
+    {"PgUp", {0, scan::PgUp}},
+    {"PgDn", {0, scan::PgDn}},
+    {"Ins", {0, scan::Ins}},
     {"Del", {0, scan::Del}},
 };
 
@@ -81,9 +97,12 @@ void parse_line(std::string_view line, bool& ahead, std::vector<ScriptKey>& out,
       throw std::invalid_argument(where() + "control character " + std::to_string(c) + " (write {code " +
                                   std::to_string(c) + "} or a key name)");
     }
-    if (c >= 0xF0) len = 4;
-    else if (c >= 0xE0) len = 3;
-    else if (c >= 0xC0) len = 2;
+    if (c >= 0xF0)
+      len = 4;
+    else if (c >= 0xE0)
+      len = 3;
+    else if (c >= 0xC0)
+      len = 2;
     auto bytes = cp437::from_utf8(line.substr(i, len));
     if (!bytes || bytes->size() != 1 || (*bytes)[0] == 0) {
       throw std::invalid_argument(where() + "character \"" + std::string(line.substr(i, len)) +

@@ -2,9 +2,9 @@
 // every key, and when a headless run delivers the keys.
 #include "platform/key_script.h"
 
-#include <stdexcept>
-
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 #include "platform/error.h"
 #include "platform/screen.h"
@@ -33,13 +33,12 @@ TEST(KeyScriptParse, CharactersNamesAndNumbers) {
        {Key::ext(71), Key::ext(79), Key::ext(73), Key::ext(81), Key::ext(82), Key::ext(83)}},
       {"{code 7}{code 255}{scan 0}{scan 133}", {Key::ch(7), Key::ch(255), Key::ext(0), Key::ext(133)}},
       {"{{}}x", {Key::ch('{'), Key::ch('}'), Key::ch('x')}},
-      {"\xc3\xa9\xe2\x96\x91", {Key::ch(0x82), Key::ch(0xB0)}},  // é and the light shade of code page 437
+      {"\xc3\xa9\xe2\x96\x91", {Key::ch(0x82), Key::ch(0xB0)}},     // é and the light shade of code page 437
       {"a\nb\r\nc\n", {Key::ch('a'), Key::ch('b'), Key::ch('c')}},  // line ends are not keys
-      {"# a comment {Fly}\nx\n  # not a comment", {Key::ch('x'), Key::ch(' '), Key::ch(' '), Key::ch('#'),
-                                                     Key::ch(' '), Key::ch('n'), Key::ch('o'), Key::ch('t'),
-                                                     Key::ch(' '), Key::ch('a'), Key::ch(' '), Key::ch('c'),
-                                                     Key::ch('o'), Key::ch('m'), Key::ch('m'), Key::ch('e'),
-                                                     Key::ch('n'), Key::ch('t')}},
+      {"# a comment {Fly}\nx\n  # not a comment",
+       {Key::ch('x'), Key::ch(' '), Key::ch(' '), Key::ch('#'), Key::ch(' '), Key::ch('n'), Key::ch('o'), Key::ch('t'),
+        Key::ch(' '), Key::ch('a'), Key::ch(' '), Key::ch('c'), Key::ch('o'), Key::ch('m'), Key::ch('m'), Key::ch('e'),
+        Key::ch('n'), Key::ch('t')}},
       {"{code 35}x", {Key::ch('#'), Key::ch('x')}},
       {"\xef\xbb\xbf# marked as UTF-8\nok", {Key::ch('o'), Key::ch('k')}},  // a byte order mark is no key
       {"", {}},

@@ -2,9 +2,9 @@
 // key texts, and when the key source is asked to wait.
 #include "platform/keyboard.h"
 
-#include <deque>
-
 #include <gtest/gtest.h>
+
+#include <deque>
 
 #include "platform/error.h"
 #include "platform/key_script.h"

@@ -18,8 +18,8 @@ void Machine::delay_ms(int ms) {
 void Machine::poke(long address, int value) {
   if (address != kTextColourAddress) {
     fail(kIllegalFunctionCall, "no memory at address " + std::to_string(address) +
-                                   " (only the graphics text colour byte, " +
-                                   std::to_string(kTextColourAddress) + ", can be written)");
+                                   " (only the graphics text colour byte, " + std::to_string(kTextColourAddress) +
+                                   ", can be written)");
   }
   if (value < 0 || value > 255) fail(kIllegalFunctionCall, "byte value " + std::to_string(value));
   screen.set_graphics_text_colour(static_cast<uint8_t>(value));

@@ -10,8 +10,8 @@ namespace {
 
 void check_range(int value, int low, int high, const char* what) {
   if (value < low || value > high) {
-    fail(kIllegalFunctionCall, std::string(what) + " " + std::to_string(value) + " is outside " +
-                                   std::to_string(low) + " to " + std::to_string(high));
+    fail(kIllegalFunctionCall, std::string(what) + " " + std::to_string(value) + " is outside " + std::to_string(low) +
+                                   " to " + std::to_string(high));
   }
 }
 

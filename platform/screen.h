@@ -60,8 +60,9 @@ class Screen {
   // Fills the active page (or the graphics plane) with spaces in the current
   // background and homes the cursor.
   void clear_screen();
-  void move_cursor(std::optional<int> row, std::optional<int> col = std::nullopt, std::optional<int> visible = std::nullopt,
-                   std::optional<int> start = std::nullopt, std::optional<int> stop = std::nullopt);
+  void move_cursor(std::optional<int> row, std::optional<int> col = std::nullopt,
+                   std::optional<int> visible = std::nullopt, std::optional<int> start = std::nullopt,
+                   std::optional<int> stop = std::nullopt);
   // Writes every byte as its glyph (no control codes) at the cursor. After the
   // last column the cursor waits in a pending wrap; the next character goes to
   // column 1 of the next row. Text that would run past the last cell of row 25
@@ -122,7 +123,7 @@ class Screen {
 
  private:
   void put_char(uint8_t ch);
-  void draw_glyph(int row, int col, uint8_t ch);  // graphics.cpp
+  void draw_glyph(int row, int col, uint8_t ch);                                        // graphics.cpp
   void clear_cells_graphics(int top_row, int left_col, int bottom_row, int right_col);  // graphics.cpp
   void set_pixel(int x, int y, int colour);
 

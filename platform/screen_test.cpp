@@ -2,10 +2,10 @@
 // wrap, and the clear-window contract.
 #include "platform/screen.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "platform/error.h"
 
@@ -56,11 +56,15 @@ TEST(ScreenPages, OutputGoesToTheActivePageWhileAnotherIsShown) {
   EXPECT_EQ(s.cursor().row, 1);
   EXPECT_EQ(s.cursor().col, 1);
 
-  expect_refused(s, [](Screen& x) { x.set_pages(4, 0); }, "active page 4");
-  expect_refused(s, [](Screen& x) { x.set_pages(0, -1); }, "visible page -1");
-  expect_refused(s, [](Screen& x) { x.set_pages(1, 4); }, "visible 4 with a good active page");
+  expect_refused(
+      s, [](Screen& x) { x.set_pages(4, 0); }, "active page 4");
+  expect_refused(
+      s, [](Screen& x) { x.set_pages(0, -1); }, "visible page -1");
+  expect_refused(
+      s, [](Screen& x) { x.set_pages(1, 4); }, "visible 4 with a good active page");
   s.set_graphics_mode();
-  expect_refused(s, [](Screen& x) { x.set_pages(1, std::nullopt); }, "page 1 on the graphics screen");
+  expect_refused(
+      s, [](Screen& x) { x.set_pages(1, std::nullopt); }, "page 1 on the graphics screen");
 }
 
 TEST(ScreenColours, OmittedArgumentsKeepTheirValues) {
@@ -84,10 +88,8 @@ TEST(ScreenColours, AttributeOfWrittenText) {
     int fg, bg;
     uint8_t attr;
   } cases[] = {
-      {7, 0, 0x07},  {15, 1, 0x1F},
-      {16, 0, 0x80},  // 16 and up blink: the blink bit with foreground 0
-      {20, 2, 0xA4},  {31, 7, 0xFF},
-      {3, 12, 0x43},  // backgrounds above 7 show modulo 8
+      {7, 0, 0x07},  {15, 1, 0x1F}, {16, 0, 0x80},  // 16 and up blink: the blink bit with foreground 0
+      {20, 2, 0xA4}, {31, 7, 0xFF}, {3, 12, 0x43},  // backgrounds above 7 show modulo 8
       {9, 15, 0x79},
   };
   for (const auto& c : cases) {
@@ -101,11 +103,16 @@ TEST(ScreenColours, AttributeOfWrittenText) {
 TEST(ScreenColours, OutOfRangeIsRefusedWithoutChangingAny) {
   Screen s;
   s.set_colours(3, 1, 2);
-  expect_refused(s, [](Screen& x) { x.set_colours(32); }, "foreground 32");
-  expect_refused(s, [](Screen& x) { x.set_colours(-1); }, "foreground -1");
-  expect_refused(s, [](Screen& x) { x.set_colours(5, 16); }, "background 16 with a good foreground");
-  expect_refused(s, [](Screen& x) { x.set_colours(5, -1); }, "background -1");
-  expect_refused(s, [](Screen& x) { x.set_colours(5, 2, 16); }, "border 16 with good colours");
+  expect_refused(
+      s, [](Screen& x) { x.set_colours(32); }, "foreground 32");
+  expect_refused(
+      s, [](Screen& x) { x.set_colours(-1); }, "foreground -1");
+  expect_refused(
+      s, [](Screen& x) { x.set_colours(5, 16); }, "background 16 with a good foreground");
+  expect_refused(
+      s, [](Screen& x) { x.set_colours(5, -1); }, "background -1");
+  expect_refused(
+      s, [](Screen& x) { x.set_colours(5, 2, 16); }, "border 16 with good colours");
 }
 
 TEST(ScreenCursor, MoveKeepsOmittedArgumentsAndSetsShape) {
@@ -137,17 +144,26 @@ TEST(ScreenCursor, MoveKeepsOmittedArgumentsAndSetsShape) {
 TEST(ScreenCursor, MovesOffTheScreenAreRefused) {
   Screen s;
   s.move_cursor(4, 4);
-  expect_refused(s, [](Screen& x) { x.move_cursor(0, 1); }, "row 0");
-  expect_refused(s, [](Screen& x) { x.move_cursor(26, 1); }, "row 26");
-  expect_refused(s, [](Screen& x) { x.move_cursor(1, 0); }, "column 0");
-  expect_refused(s, [](Screen& x) { x.move_cursor(1, 81); }, "column 81");
-  expect_refused(s, [](Screen& x) { x.move_cursor(2, 2, 2); }, "visibility 2");
-  expect_refused(s, [](Screen& x) { x.move_cursor(2, 2, 1, 32); }, "start line 32");
-  expect_refused(s, [](Screen& x) { x.move_cursor(2, 2, 1, 6, -1); }, "stop line -1");
+  expect_refused(
+      s, [](Screen& x) { x.move_cursor(0, 1); }, "row 0");
+  expect_refused(
+      s, [](Screen& x) { x.move_cursor(26, 1); }, "row 26");
+  expect_refused(
+      s, [](Screen& x) { x.move_cursor(1, 0); }, "column 0");
+  expect_refused(
+      s, [](Screen& x) { x.move_cursor(1, 81); }, "column 81");
+  expect_refused(
+      s, [](Screen& x) { x.move_cursor(2, 2, 2); }, "visibility 2");
+  expect_refused(
+      s, [](Screen& x) { x.move_cursor(2, 2, 1, 32); }, "start line 32");
+  expect_refused(
+      s, [](Screen& x) { x.move_cursor(2, 2, 1, 6, -1); }, "stop line -1");
   s.set_text_mode(40);
-  expect_refused(s, [](Screen& x) { x.move_cursor(1, 41); }, "column 41 in 40 columns");
+  expect_refused(
+      s, [](Screen& x) { x.move_cursor(1, 41); }, "column 41 in 40 columns");
   s.set_graphics_mode();
-  expect_refused(s, [](Screen& x) { x.move_cursor(1, 41); }, "column 41 on the graphics screen");
+  expect_refused(
+      s, [](Screen& x) { x.move_cursor(1, 41); }, "column 41 on the graphics screen");
 }
 
 TEST(ScreenText, PendingWrapAfterTheLastColumn) {
@@ -180,7 +196,7 @@ TEST(ScreenText, PendingWrapAfterTheLastColumn) {
   s.move_cursor(1, 79);
   s.put_text("ab");
   ASSERT_TRUE(s.cursor().pending_wrap);
-  s.set_colours(4);  // a colour change keeps the pending wrap
+  s.set_colours(4);                              // a colour change keeps the pending wrap
   s.move_cursor(std::nullopt, std::nullopt, 0);  // so does hiding the cursor
   ASSERT_TRUE(s.cursor().pending_wrap);
   s.put_text("c");
@@ -207,19 +223,23 @@ TEST(ScreenText, NothingRunsPastTheLastCellOfRow25) {
   Screen s;
   s.move_cursor(25, 80);
   s.put_text("X");
-  expect_refused(s, [](Screen& x) { x.put_text("Y"); }, "one more after the last cell");
+  expect_refused(
+      s, [](Screen& x) { x.put_text("Y"); }, "one more after the last cell");
   s.put_text("");  // nothing to write: fine even there
 
   s.move_cursor(25, 78);
-  expect_refused(s, [](Screen& x) { x.put_text("abcd"); }, "four characters into three cells");
+  expect_refused(
+      s, [](Screen& x) { x.put_text("abcd"); }, "four characters into three cells");
   s.move_cursor(24, 1);
-  expect_refused(s, [](Screen& x) { x.put_text(std::string(161, 'z')); }, "two rows and one");
+  expect_refused(
+      s, [](Screen& x) { x.put_text(std::string(161, 'z')); }, "two rows and one");
   s.put_text(std::string(160, 'z'));  // exactly fills rows 24 and 25
   EXPECT_EQ(text(s, 0, 25, 80, 1), "z");
 
   s.set_text_mode(40);
   s.move_cursor(25, 38);
-  expect_refused(s, [](Screen& x) { x.put_text("abcd"); }, "past column 40 of row 25");
+  expect_refused(
+      s, [](Screen& x) { x.put_text("abcd"); }, "past column 40 of row 25");
 
   Screen full;
   full.put_text(std::string(2000, '.'));
@@ -281,7 +301,8 @@ TEST(ScreenMode, TextModeClearsOnlyWhenModeOrWidthChanges) {
   EXPECT_EQ(text(s, 0, 1, 1, 5), "     ");
   EXPECT_EQ(s.mode(), vpc::Mode::text);
 
-  expect_refused(s, [](Screen& x) { x.set_text_mode(50); }, "width 50");
+  expect_refused(
+      s, [](Screen& x) { x.set_text_mode(50); }, "width 50");
 }
 
 class ClearWindow : public ::testing::Test {
@@ -335,15 +356,17 @@ TEST_F(ClearWindow, BadRectanglesAreRefused) {
     const char* name;
     int top, left, bottom, right;
   } cases[] = {
-      {"top row 0", 0, 1, 5, 5},      {"bottom row 26", 1, 1, 26, 5}, {"left column 0", 1, 0, 5, 5},
+      {"top row 0", 0, 1, 5, 5},        {"bottom row 26", 1, 1, 26, 5},   {"left column 0", 1, 0, 5, 5},
       {"right column 81", 1, 1, 5, 81}, {"top below bottom", 6, 1, 5, 5}, {"left right of right", 1, 6, 5, 5},
       {"negative", -1, -1, -1, -1},
   };
   for (const auto& c : cases) {
-    expect_refused(s, [&](Screen& x) { x.clear_window(2, c.top, c.left, c.bottom, c.right); }, c.name);
+    expect_refused(
+        s, [&](Screen& x) { x.clear_window(2, c.top, c.left, c.bottom, c.right); }, c.name);
   }
   s.set_text_mode(40);
-  expect_refused(s, [](Screen& x) { x.clear_window(2, 1, 1, 5, 41); }, "column 41 in 40 columns");
+  expect_refused(
+      s, [](Screen& x) { x.clear_window(2, 1, 1, 5, 41); }, "column 41 in 40 columns");
 }
 
 }  // namespace

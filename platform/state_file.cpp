@@ -10,9 +10,8 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "platform/cp437.h"
 #include "platform/error.h"
@@ -83,14 +82,17 @@ std::string to_hex(const Bytes& b) {
 
 json value_to_json(const Value& v) {
   switch (v.index()) {
-    case 0: return json(std::get<float>(v));
-    case 1: return json(cp437::to_utf8(std::get<std::string>(v)));
+    case 0:
+      return json(std::get<float>(v));
+    case 1:
+      return json(cp437::to_utf8(std::get<std::string>(v)));
     case 2: {
       json a = json::array();
       for (const auto& t : std::get<TextList>(v)) a.push_back(cp437::to_utf8(t));
       return a;
     }
-    default: return json{{"bytes", to_hex(std::get<Bytes>(v))}};
+    default:
+      return json{{"bytes", to_hex(std::get<Bytes>(v))}};
   }
 }
 
@@ -206,9 +208,11 @@ void screen_from_json(const Reader& r, Screen& s, const json& j) {
     }
   }
   const json& g = r.member(j, "graphics", w);
-  const int gb = static_cast<int>(r.integer(r.member(g, "background", w + ".graphics"), w + ".graphics.background", 0, 31));
+  const int gb =
+      static_cast<int>(r.integer(r.member(g, "background", w + ".graphics"), w + ".graphics.background", 0, 31));
   const int gp = static_cast<int>(r.integer(r.member(g, "palette", w + ".graphics"), w + ".graphics.palette", 0, 1));
-  const int gt = static_cast<int>(r.integer(r.member(g, "text_colour", w + ".graphics"), w + ".graphics.text_colour", 0, 255));
+  const int gt =
+      static_cast<int>(r.integer(r.member(g, "text_colour", w + ".graphics"), w + ".graphics.text_colour", 0, 255));
   const json& px = r.member(g, "pixels", w + ".graphics");
   if (!px.is_array() || px.size() != kGraphicsHeight) r.bad(w + ".graphics.pixels", "expected 200 rows");
   std::vector<uint8_t> pixels(static_cast<size_t>(kGraphicsWidth * kGraphicsHeight));
@@ -243,14 +247,15 @@ void state_from_json(Machine& m, const json& j, const fs::path& base, const std:
   Reader r{name};
   if (!j.is_object()) r.bad("top", "expected a JSON object");
   // A misspelt member would otherwise be dropped without a word.
-  static const char* const kMembers[] = {"format", "version", "block",        "drives",    "file1", "screen",
-                                         "keys",   "pending_scan", "key_texts", "beeps", "next_program"};
+  static const char* const kMembers[] = {"format", "version",      "block",     "drives", "file1",       "screen",
+                                         "keys",   "pending_scan", "key_texts", "beeps",  "next_program"};
   for (auto it = j.begin(); it != j.end(); ++it) {
     if (std::find(std::begin(kMembers), std::end(kMembers), it.key()) == std::end(kMembers))
       r.bad(it.key(), "not a member of a state file");
   }
   const json& fmt = r.member(j, "format", "top");
-  if (!fmt.is_string() || fmt.get<std::string>() != kFormat) r.bad("format", std::string("expected \"") + kFormat + "\"");
+  if (!fmt.is_string() || fmt.get<std::string>() != kFormat)
+    r.bad("format", std::string("expected \"") + kFormat + "\"");
   r.integer(r.member(j, "version", "top"), "version", 1, 1);
 
   Block block;
@@ -291,7 +296,8 @@ void state_from_json(Machine& m, const json& j, const fs::path& base, const std:
     const json& kt = j["key_texts"];
     if (!kt.is_array() || kt.size() != 10) r.bad("key_texts", "expected 10 texts");
     for (int n = 1; n <= 10; ++n)
-      fresh.keyboard.set_key_text(n, r.text(kt[static_cast<size_t>(n - 1)], "key_texts[" + std::to_string(n - 1) + "]"));
+      fresh.keyboard.set_key_text(n,
+                                  r.text(kt[static_cast<size_t>(n - 1)], "key_texts[" + std::to_string(n - 1) + "]"));
   }
   if (j.contains("keys")) {
     const json& kj = j["keys"];
@@ -315,7 +321,8 @@ void state_from_json(Machine& m, const json& j, const fs::path& base, const std:
     const json& f = j["file1"];
     if (!f.is_object()) r.bad("file1", "expected an object or null");
     const std::string fname = r.text(r.member(f, "name", "file1"), "file1.name");
-    const int reclen = static_cast<int>(r.integer(r.member(f, "record_length", "file1"), "file1.record_length", 1, 32767));
+    const int reclen =
+        static_cast<int>(r.integer(r.member(f, "record_length", "file1"), "file1.record_length", 1, 32767));
     try {
       fresh.open_records(fname, reclen);
     } catch (const PlatformError& e) {

@@ -2,12 +2,12 @@
 // files refused with a message naming the field, the machine left as it was.
 #include "platform/state_file.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <functional>
-#include <sstream>
-
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "platform/error.h"
 #include "tests/testkit.h"
