@@ -170,7 +170,10 @@ struct Checker {
       }
   }
 
+  bool ended = false;  // a block of this frame already ran to its end: the rest are empty, said once
   void ends(const Block& b, const std::string& what, bool more_follow) {
+    if (ended) return;
+    if (more_follow && !b.marker) ended = true;
     if (more_follow && !b.marker)
       add(b.end > last() ? last() : b.end,
           what + " runs to the end of the frame without a \">\" line; the blocks after it are empty");
@@ -556,6 +559,7 @@ struct Checker {
     for (size_t i = 0; i < script.frames.size(); ++i) {
       frame = &script.frames[i];
       frame_index = i;
+      ended = false;
       const std::string& m = frame->module;
       const std::string& layout = frame->layout;
       if (i == script.closing) {

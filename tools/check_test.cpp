@@ -1,0 +1,167 @@
+// `lesson check` on the demo lesson and on a table of small broken lessons:
+// each breach is found and named with its frame, record and source line.
+#include "tools/check.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "driver/lesson_plan.h"
+#include "tests/testkit.h"
+#include "tools/lesson_source.h"
+
+namespace fs = std::filesystem;
+
+namespace lesson {
+namespace {
+
+const fs::path kDemo = fs::path(LPC_SOURCE_DIR) / "lessons" / "demo";
+
+TEST(Check, TheDemoLessonPasses) {
+  const CheckReport r = check_lesson(kDemo);
+  EXPECT_EQ(r.breaches(), 0u) << r.text();
+  EXPECT_EQ(r.warnings(), 0u) << r.text();
+}
+
+// A lesson of the demo's data files, a script header and the given frames.
+struct Lesson {
+  testkit::TempDir dir;
+  Lesson(const std::string& frames_toml, const std::string& source, const std::string& header = "") {
+    for (const char* f : {kMarkerFile, "logo.img", kRoutineFile, kHelpFile}) fs::copy_file(kDemo / f, dir.path() / f);
+    // A closing frame that sets up its own screen, unless the case names one.
+    const bool closing = frames_toml.find("closing") != std::string::npos;
+    dir.write("lesson.toml", (header.empty() ? "status_text = ['Press SPACE']\n" : header) +
+                                 "logo = 'logo.img'\n[[learner]]\nfield = 'a'\nmax = 16\n" + frames_toml +
+                                 (closing ? "" : "[[frame]]\nlabel = 'end'\nmodule = 'wframe'\n"));
+    dir.write("lesson.src", source + (closing ? "" : "@frame end\n@pairs\nBye\n>\n@single\n>\n>\n>\n"));
+    build_lesson_file(dir.path() / "lesson.src", dir.path() / kRecordFile);
+  }
+};
+
+std::string lines(int n, const std::string& text = "line") {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += text + "\n";
+  return s;
+}
+
+std::string frame(const std::string& label, const std::string& module, const std::string& extra = "") {
+  return "[[frame]]\nlabel = '" + label + "'\nmodule = '" + module + "'\n" + extra + "\n";
+}
+
+// A graphics page first, for the frames that draw on one.
+const std::string kPage = frame("page", "gframe", "layout = '2'\nargs = ['3', '3']");
+const std::string kPageSrc = "@frame page\nPage\n";
+
+TEST(Check, BrokenLessonsAreReported) {
+  struct Case {
+    const char* name;
+    std::string frames, source;
+    std::string expected;  // part of the message of the one breach
+    std::string frame;     // its frame label
+    long record;           // its record, 0 for a script line
+    std::string header = "";
+  };
+  const std::string sheet_tail = lines(25, "cell") + "@pairs\nB\n>\nC\n>\nD\n>\nE\n>\n";
+  const Case cases[] = {
+      {"wframe page text", frame("w", "wframe"), "@frame w\n@pairs\n" + lines(26) + ">\n@single\n>\n>\n>\n",
+       "the page text has 26 lines; 25 fit on the screen", "w", 1},
+      {"wframe window 1", frame("w", "wframe"), "@frame w\n@pairs\nx\n>\n@single\n" + lines(22) + ">\n>\n>\n",
+       "window 1 has 22 lines; 21 fit from row 5", "w", 4},
+      {"wframe missing end marker", frame("w", "wframe"), "@frame w\n@pairs\nx\n",
+       "the page text runs to the end of the frame without a \">\" line", "w", 2},
+      {"status text", frame("w", "wframe", "status_index = 1"), "@frame w\n@pairs\nx\n>\n@single\n>\n>\n>\n",
+       "status_text(1) has 79 characters; at most 78 fit on row 25", "w", 0,
+       "status_text = ['Press SPACE', '" + std::string(79, 's') + "']\n"},
+      {"gframe column", frame("g", "gframe", "layout = '1'\nargs = ['3', '40']"), "@frame g\nx\n",
+       "text column (frame_arg2) 40 is not within 1-39", "g", 0},
+      {"gframe rows after the reflow", frame("g", "gframe", "layout = '1'\nargs = ['3', '3', '', 'WRAP']"),
+       "@frame g\n" + lines(22, "x") + "&2 is the name that this long line holds\n",
+       "the text has 24 lines after the reflow from row 3; it runs past row 25", "g", 1},
+      {"gframe marker in column 1", frame("g", "gframe", "layout = '2'\nargs = ['5', '1']"), "@frame g\n*x\n",
+       "the marker image for \"*\" in line 1 at x -2, y 33 (8 x 7) does not lie on the screen", "g", 1},
+      {"gframe line cut", frame("g", "gframe", "layout = '2'\nargs = ['3', '20']"),
+       "@frame g\n" + std::string(30, 'y') + "\n", "text line 1 has 30 characters; only 20 show", "g", 1},
+      {"gframe other layout on the text screen", frame("g", "gframe", "layout = '3'\nargs = ['3', '3']"),
+       "@frame g\nx\n", "layout \"3\" draws on the graphics screen that the frame before left", "g", 0},
+      {"choiceq answer not offered", frame("q", "choiceq", "layout = '1'\nargs = ['AB', 'C', '3', '5']"),
+       "@frame q\n@pairs\nWhich?\n>\n", "question 1: the correct answer \"C\" is not among the letters offered (\"AB\")",
+       "q", 0},
+      {"choiceq narrow letters shrink", kPage + frame("q", "choiceq", "args = ['ABCD', 'AD', '14', '3']"),
+       kPageSrc + "@frame q\nOne?\n>\nTwo?\n>\n",
+       "question 2: the correct answer \"D\" is not among the letters offered (\"ABC\")", "q", 0},
+      {"choiceq lower case", frame("q", "choiceq", "layout = '1'\nargs = ['ABc', 'A', '3', '5']"),
+       "@frame q\n@pairs\nWhich?\n>\n", "frame_arg1 \"ABc\" has lower-case letters", "q", 0},
+      {"choiceq text into row 23", frame("q", "choiceq", "layout = '1'\nargs = ['AB', 'A', '20', '5']"),
+       "@frame q\n@pairs\n" + lines(4) + ">\n", "question 1 has 4 lines from row 20; its text must end above row 23",
+       "q", 1},
+      {"choiceq question without text", frame("q", "choiceq", "layout = '1'\nargs = ['AB', 'AB', '3', '5']"),
+       "@frame q\n@pairs\nOne?\n>\n", "question 2 has no text: the frame ends first", "q", 3},
+      {"choiceq wide on the graphics screen", kPage + frame("q", "choiceq", "layout = '1'\nargs = ['AB', 'A', '3', '5']"),
+       kPageSrc + "@frame q\n@pairs\nOne?\n>\n", "layout \"1\" writes 80 columns", "q", 0},
+      {"sheetedit block A", frame("s", "sheetedit"), "@frame s\n@pairs\n" + lines(4) + ">\n@single\n" + sheet_tail,
+       "block A (introduction) has 4 lines; 3 fit on rows 1-3", "s", 1},
+      {"sheetedit table cell", frame("s", "sheetedit"),
+       "@frame s\n@pairs\nA\n>\n@single\n" + std::string(23, 'c') + "\n" + sheet_tail.substr(5),
+       "table record: only the first 22 characters show in the cell", "s", 4},
+      {"tabledemo layout 1", frame("t", "tabledemo", "layout = '1'"), "@frame t\n" + lines(10),
+       "layout 1 shows 10 records; 9 fit on rows 17-25", "t", 1},
+      {"tabledemo layout 2 after the reflow", frame("t", "tabledemo", "layout = '2'"),
+       "@frame t\n@pairs\n" + lines(9) + "&2 " + std::string(58, 'z') + "\n>\nx\n>\n",
+       "the first block (after the reflow) has 11 lines; 10 fit on rows 16-25", "t", 1},
+      {"tabledemo other layout", frame("t", "tabledemo", "layout = '3'"), "@frame t\nx\n",
+       "layout \"3\" draws nothing", "t", 0},
+      {"yesnoq second block", kPage + frame("y", "yesnoq"), kPageSrc + "@frame y\nQ\n>\n" + lines(5),
+       "the second block has 5 lines; 4 fit on rows 22-25", "y", 4},
+      {"yesnoq line with learner data", "[[frame]]\nmodule = 'persona'\n" + frame("y", "yesnoq"),
+       "@frame y\nDear &2, this line is long enough\n>\n>\n",
+       "line 1 has 47 characters with the learner's data; only 37 show", "y", 1},
+      {"splitframe short", frame("p", "splitframe"), "@frame p\n" + lines(20, " x"),
+       "the two-panel page reads 24 records; the frame has 20", "p", 1},
+      {"splitframe right text past column 80", frame("p", "splitframe"),
+       "@frame p\n" + lines(18, " x") + ">left\n " + std::string(39, 'r') + "\n" + lines(4, ">"),
+       "its 39th character runs past column 80", "p", 20},
+      {"closing frame on the previous screen",
+       kPage + frame("q", "choiceq", "args = ['ABC', 'A', '14', '3']\nclosing = true"),
+       kPageSrc + "@frame q\nOne?\n>\n", "the closing frame draws over the screen the frame before left", "q", 0},
+      {"blank line in a reflowed text", frame("g", "gframe", "layout = '1'\nargs = ['5', '3', '', 'WRAP']"),
+       "@frame g\nOne\n\nAnother line\n", "the blank line before this one is wider than the text (37 columns)", "g", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lesson l(c.frames, c.source, c.header);
+    const CheckReport r = check_lesson(l.dir.path());
+    if (r.breaches() != 1) {
+      ADD_FAILURE() << "expected one breach:\n" << r.text();
+      continue;
+    }
+    const Finding* f = nullptr;
+    for (const auto& x : r.findings)
+      if (!x.warning) f = &x;
+    EXPECT_NE(f->message.find(c.expected), std::string::npos) << f->text();
+    EXPECT_EQ(f->frame, c.frame);
+    EXPECT_EQ(f->record, c.record) << f->text();
+    if (c.record > 0) {
+      // The source line of the record: in these sources the frame starts on line 1 (or after the page).
+      const CompiledLesson compiled = compile_lesson_file(l.dir.path() / "lesson.src");
+      EXPECT_EQ(f->line, compiled.line_of(c.record));
+      EXPECT_EQ(fs::path(f->file).filename(), "lesson.src");
+    } else {
+      EXPECT_EQ(fs::path(f->file).filename(), "lesson.toml");
+      EXPECT_GT(f->line, 0);
+    }
+  }
+}
+
+TEST(Check, FilesTheModulesLoad) {
+  Lesson l(frame("g", "gframe", "layout = '1'\nargs = ['5', '3']"), "@frame g\nx\n");
+  fs::remove(l.dir.path() / kMarkerFile);
+  l.dir.write("un3a.dat", "stale");
+  const CheckReport r = check_lesson(l.dir.path());
+  EXPECT_EQ(r.breaches(), 2u) << r.text();
+  EXPECT_NE(r.text().find("un3a.dat: does not match lesson.src (run `lesson build` on the lesson)"), std::string::npos)
+      << r.text();
+  EXPECT_NE(r.text().find("ZEBI.scr"), std::string::npos) << r.text();
+}
+
+}  // namespace
+}  // namespace lesson
