@@ -28,7 +28,12 @@ bool is_module(std::string_view name) {
 bool reads_lesson_file(std::string_view module) { return module != "persona" && module != "persona2"; }
 
 std::string ScriptFrame::name(size_t index) const {
-  return label.empty() ? "#" + std::to_string(index + 1) + " " + module : label;
+  if (!label.empty()) return label;
+  std::string s = "#";
+  s += std::to_string(index + 1);
+  s += ' ';
+  s += module;
+  return s;
 }
 
 namespace {
