@@ -1,5 +1,7 @@
 #include "driver/driver.h"
 
+#include <cctype>
+
 #include "common/module.h"
 #include "common/shared_block.h"
 #include "driver/lesson_error.h"
@@ -46,6 +48,7 @@ class Driver {
     if (m.drives.drives().empty()) {
       m.drives.map('A', plan_->folder);
       m.drives.map('C', plan_->folder);
+      m.drives.map(static_cast<char>(std::toupper(static_cast<unsigned char>(script.data_drive[0]))), plan_->folder);
       m.drives.set_default('C');
     }
     // Added before any SharedBlock refers into the block.

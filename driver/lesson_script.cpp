@@ -95,6 +95,15 @@ bool param(const Reader& r, const std::string& key, const toml::node& v, FramePa
   return false;
 }
 
+// The lesson's own files are named by the script and read beside it: a plain
+// file name, so that a script can never reach outside its lesson folder.
+std::string file_name_in_folder(const Reader& r, const toml::node& v, const std::string& key) {
+  const std::string name = r.text(v, key);
+  if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\:") != std::string::npos)
+    r.error(v, key + " must be a file name in the lesson folder (no folders, no drive), not \"" + name + "\"");
+  return name;
+}
+
 std::string known_modules() {
   std::string s;
   for (const auto& m : module_names()) s += (s.empty() ? "" : ", ") + m;
@@ -121,11 +130,11 @@ LessonScript parse_lesson_script(std::string_view toml_text, const std::string& 
     if (key == "title") {
       s.title = r.text(v, key);
     } else if (key == "source") {
-      s.source = r.text(v, key);
+      s.source = file_name_in_folder(r, v, key);
     } else if (key == "help_source") {
-      s.help_source = r.text(v, key);
+      s.help_source = file_name_in_folder(r, v, key);
     } else if (key == "logo") {
-      s.logo = r.text(v, key);
+      s.logo = file_name_in_folder(r, v, key);
     } else if (key == "prompt_text") {
       s.prompt_text = r.text(v, key);
       if (s.prompt_text.size() > 2) r.error(v, "prompt_text has room for two cells on row 25, not " +
