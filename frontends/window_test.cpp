@@ -3,6 +3,7 @@
 #ifdef LPC_HAVE_WINDOW
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -23,8 +24,13 @@
 #include "platform/error.h"
 #include "platform/key_script.h"
 
-// SDL and the X libraries keep some allocations until the process ends.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libX11\nleak:libSDL2\nleak:libdbus\nleak:libxcb\n"; }
+// SDL and the X and GL libraries keep some allocations until the process
+// ends. SDL unloads the libraries it opened, which would leave the leak
+// checker with nameless frames; kept loaded, their names can be suppressed.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libX11\nleak:libSDL2\nleak:libdbus\nleak:libxcb\nleak:libGL\nleak:libEGL\nleak:_dri.so\n"
+         "leak:libgallium\nleak:libLLVM\nleak:libxkbcommon\nleak:libglapi\n";
+}
 
 namespace vpc {
 namespace {
@@ -94,6 +100,11 @@ TEST(WindowKeys, KeyPressesAndActions) {
 class WindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    for (const char* lib : {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXrandr.so.2",
+                            "libXss.so.1", "libXfixes.so.3", "libxkbcommon.so.0", "libGL.so.1", "libGLX.so.0",
+                            "libEGL.so.1", "libGLX_mesa.so.0", "libglapi.so.0", "libdbus-1.so.3",
+                            "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+      ::dlopen(lib, RTLD_NOW | RTLD_NODELETE);
     const char* d = std::getenv("DISPLAY");
     if (d && *d) return;
     int fds[2];
