@@ -87,6 +87,7 @@ class Driver {
       m.screen.move_cursor(25, 79 - static_cast<int>(begin.size()) - 2, 0);
       m.screen.put_text(begin);
       b.pause_code = 1;  // the first frame waits for Space on the sign-in screen
+      show_prompt(m);
     }
 
     if (m.records_open()) m.close_records();

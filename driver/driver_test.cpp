@@ -228,6 +228,7 @@ TEST(ShowPrompt, OnlyForAWaitingPauseAndOnlyOnTheScreen) {
 TEST(Driver, SignInAsksForTheMissingLearnerData) {
   const std::string script = R"(
 title = "T"
+prompt_text = "►"
 [[learner]]
 field = "a"
 prompt = "Name"
@@ -255,6 +256,7 @@ module = "wframe"
   // The first frame waits for Space on the sign-in screen.
   EXPECT_EQ(Fixture::number(b, "pause_code"), 1.0f);
   EXPECT_NE(f.m.screen.row_text(0, 25).find("Press SPACE to begin the lesson"), std::string::npos);
+  EXPECT_EQ(f.m.screen.cell(0, 25, 79).ch, 0x10);  // and the prompt beside it
   EXPECT_NE(f.m.screen.row_text(0, 7).find("Samue"), std::string::npos);
   EXPECT_EQ(f.m.screen.row_text(0, 11).find("Product"), std::string::npos);
 }
