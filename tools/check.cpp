@@ -108,6 +108,7 @@ struct Checker {
   CheckReport report;
   vpc::TextList longest = vpc::TextList(10);  // the substitution slots at their longest
   std::set<int> filled;                      // slots that the personalisation modules have filled so far
+  std::set<int> asked;                       // slots whose learner text the sign-in asks for
   std::optional<ImageSize> marker, logo;
 
   // ---- findings ----
@@ -196,8 +197,12 @@ struct Checker {
       const std::string& l = b.lines[i];
       for (size_t p = l.find('&'); p != std::string::npos && p + 1 < l.size(); p = l.find('&', p + 1)) {
         const char d = l[p + 1];
-        if (d >= '2' && d <= '9' && !filled.count(d - '0'))
+        if (d >= '2' && d <= '9' && !filled.count(d - '0')) {
           add(b.records[i], std::string("\"&") + d + "\" comes before a persona frame fills it: it shows nothing", true);
+        } else if (d >= '2' && d <= '7' && !asked.count(d - '0')) {
+          add(b.records[i], std::string("\"&") + d + "\" shows learner_" + static_cast<char>('a' + d - '2') +
+                                ", which the sign-in does not ask for (only --learner gives it)", true);
+        }
       }
     }
   }
@@ -239,6 +244,7 @@ struct Checker {
   void sheetedit() {
     Block a = recs.read(first(), LineForm::pair_strict, last());
     block_lines(a, 3, "block A (introduction)", "on rows 1-3");
+    markers_shown_as_written(a);
     widths(a, 75, "block A");
     ends(a, "block A", true);
     long rn = a.end + 1;
@@ -251,6 +257,7 @@ struct Checker {
     for (int k = 0; k < 4; ++k) {
       Block b = recs.read(rn, LineForm::pair_strict, last());
       block_lines(b, 6, names[k], "on rows 20-25");
+      markers_shown_as_written(b);
       widths(b, 75, std::string(names[k]).substr(0, 7));
       if ((k == 0 || k == 2) && b.lines.size() >= 5 && cut(b.lines[4].substr(0, std::min<size_t>(b.lines[4].size(), 74)), 54))
         add(b.records[4], std::string(names[k]).substr(0, 7) + " line 5 shares row 24 with the help hint, which covers columns 59-78");
@@ -418,6 +425,12 @@ struct Checker {
     if (last() - f + 1 < 24)
       add(f, "the two-panel page reads 24 records; the frame has " + std::to_string(last() - f + 1) +
                  ", so it shows records of the frame after it");
+    Block all;
+    for (long k = 0; k < 24; ++k) {
+      all.lines.push_back(recs.at(f + k));
+      all.records.push_back(f + k);
+    }
+    markers_shown_as_written(all);
     const size_t widths_of[] = {40, 22, 22, 22};
     for (long k = 0; k < 24; ++k) {
       const std::string r = recs.at(f + k);
@@ -439,6 +452,7 @@ struct Checker {
   void wframe() {
     Block page = recs.read(first(), LineForm::pair_inclusive, last());
     block_lines(page, 25, "the page text", "on the screen");
+    markers_shown_as_written(page);
     ends(page, "the page text", true);
     long rn = page.end + 1;
     const int tops[] = {5, 10, 15};
@@ -446,6 +460,7 @@ struct Checker {
       Block b = recs.read(rn, LineForm::single, last());
       const std::string name = "window " + std::to_string(w + 1);
       block_lines(b, static_cast<size_t>(26 - tops[w]), name, "from row " + std::to_string(tops[w]));
+      markers_shown_as_written(b);
       if (b.lines.size() > 8 && b.lines.size() <= static_cast<size_t>(26 - tops[w]))
         add(b.start, name + " has " + plural(b.lines.size(), "line") + "; lines past 8 fall below the window", true);
       ends(b, name, w < 2);
@@ -549,7 +564,10 @@ struct Checker {
       static const std::pair<const char*, int> slots[] = {{"learner_a", 2}, {"learner_b", 3}, {"learner_c", 4},
                                                            {"learner_d", 5}, {"learner_e", 6}, {"learner_f", 7}};
       for (const auto& [field, slot] : slots)
-        if (q.field == field) longest[static_cast<size_t>(slot)] = fill;
+        if (q.field == field) {
+          longest[static_cast<size_t>(slot)] = fill;
+          asked.insert(slot);
+        }
     }
     longest[8] = "his";
     longest[9] = "him";

@@ -152,6 +152,31 @@ TEST(Check, BrokenLessonsAreReported) {
   }
 }
 
+TEST(Check, WarningsDoNotFailTheLesson) {
+  struct Case {
+    const char* name;
+    std::string frames, source, expected;
+  };
+  const Case cases[] = {
+      {"slot before persona", frame("t", "tabledemo", "layout = '2'"), "@frame t\n@pairs\nHello &2\n>\nx\n>\n",
+       "\"&2\" comes before a persona frame fills it"},
+      {"slot nobody asks for", "[[frame]]\nmodule = 'persona'\n" + frame("t", "tabledemo", "layout = '2'"),
+       "@frame t\n@pairs\nHello &6\n>\nx\n>\n", "\"&6\" shows learner_e, which the sign-in does not ask for"},
+      {"option in lower case", frame("g", "gframe", "layout = '1'\nargs = ['5', '3', 'noprompt']"), "@frame g\nx\n",
+       "frame_arg3 \"noprompt\" is not recognised: write NOPROMPT in capitals"},
+      {"marker in a module without substitution", frame("w", "wframe"), "@frame w\n@pairs\nDear &2\n>\n@single\n>\n>\n>\n",
+       "\"&2\" is shown as written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lesson l(c.frames, c.source);
+    const CheckReport r = check_lesson(l.dir.path());
+    EXPECT_EQ(r.breaches(), 0u) << r.text();
+    ASSERT_EQ(r.warnings(), 1u) << r.text();
+    EXPECT_NE(r.text().find("warning: " + c.expected), std::string::npos) << r.text();
+  }
+}
+
 TEST(Check, FilesTheModulesLoad) {
   Lesson l(frame("g", "gframe", "layout = '1'\nargs = ['5', '3']"), "@frame g\nx\n");
   fs::remove(l.dir.path() / kMarkerFile);
