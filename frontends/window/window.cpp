@@ -46,9 +46,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The colour adapter blinks the cursor every 8 frames and blinking
-// characters every 16 (at 60 frames a second).
-constexpr int kCursorPhaseMs = 133;
+// Blinking characters change every 16 frames of the colour adapter (at 60
+// frames a second). The cursor blinks with them: the adapter's own cursor is
+// twice as fast, but every phase costs a whole frame here.
+constexpr int kBlinkPhaseMs = 267;
 
 constexpr int kBeepHz = 800;
 constexpr int kBeepMs = 150;
@@ -173,14 +174,13 @@ class SdlWindow final : public WindowFrontEnd {
 
   void update_phases() {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - epoch_).count();
-    const long tick = static_cast<long>(ms / kCursorPhaseMs);
-    cursor_on_ = tick % 2 == 0;
-    blink_on_ = (tick / 2) % 2 == 0;
+    blink_on_ = (ms / kBlinkPhaseMs) % 2 == 0;
+    cursor_on_ = blink_on_;
   }
 
   int ms_to_next_phase() const {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - epoch_).count();
-    return static_cast<int>(kCursorPhaseMs - ms % kCursorPhaseMs) + 1;
+    return static_cast<int>(kBlinkPhaseMs - ms % kBlinkPhaseMs) + 1;
   }
 
   // Sleeps until an event comes, the next blink phase (while something
