@@ -43,8 +43,8 @@ std::string contact_sheet(const std::string& title, const ShotsResult& r) {
       (r.complete ? "the lesson reached its end" : "the run ended early: " + html_escape(r.error)) + ".</p>\n";
   for (const auto& s : r.shots) {
     h += "<figure><a href=\"" + s.name + ".png\"><img src=\"" + s.name + ".png\" alt=\"" + s.name +
-         "\"></a><figcaption>" + s.name + ": " + html_escape(s.frame) + " (" + html_escape(s.program) +
-         ") <a href=\"" + s.name + ".txt\">text</a></figcaption></figure>\n";
+         "\"></a><figcaption>" + s.name + ": " + (s.pending_pause ? "before " : "") + html_escape(s.frame) + " (" +
+         html_escape(s.program) + ") <a href=\"" + s.name + ".txt\">text</a></figcaption></figure>\n";
   }
   return h + "</body></html>\n";
 }
@@ -71,6 +71,10 @@ ShotsResult take_shots(const fs::path& lesson_dir, const fs::path& key_script, c
     s.program = running;
     const long f = driver_frame(machine.block);
     s.frame = f < 0 ? "sign-in" : plan->script.frames.at(static_cast<size_t>(f)).name(static_cast<size_t>(f));
+    // A pause still pending: the screen is the one the frame before left.
+    const vpc::Value* pause = machine.block.find("pause_code");
+    s.pending_pause = running != kDriverProgram && pause && std::holds_alternative<float>(*pause) &&
+                      std::get<float>(*pause) != 0.0f;
     write_file(out_dir / (s.name + ".txt"), dump);
     vpc::write_png(vpc::render_screen(machine.screen), out_dir / (s.name + ".png"));
     result.shots.push_back(s);
