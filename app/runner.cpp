@@ -73,8 +73,8 @@ HeadlessRun play_headless(std::shared_ptr<const LessonPlan> plan, const std::vec
 
 fs::path find_demo_lesson(const fs::path& executable) {
   const fs::path bin = executable.parent_path();
-  for (const fs::path& p : {bin / ".." / ".." / "lessons" / "demo", bin / ".." / "share" / "lesson-pc" / "lessons" / "demo",
-                            bin / ".." / "lessons" / "demo",
+  for (const fs::path& p : {bin / ".." / ".." / "lessons" / "demo",
+                            bin / ".." / "share" / "lesson-pc" / "lessons" / "demo", bin / ".." / "lessons" / "demo",
                             // a build folder outside the source tree: the source tree it was built from
                             fs::path(__FILE__).parent_path().parent_path() / "lessons" / "demo"}) {
     std::error_code ec;

@@ -105,7 +105,8 @@ TEST(Runner, FindsTheDemoBesideTheBuildTree) {
   testkit::TempDir t;
   t.write("lessons/demo/lesson.toml", "");
   fs::create_directories(t.path() / "build" / "bin");
-  EXPECT_EQ(find_demo_lesson(t.path() / "build" / "bin" / "lesson"), fs::weakly_canonical(t.path() / "lessons" / "demo"));
+  EXPECT_EQ(find_demo_lesson(t.path() / "build" / "bin" / "lesson"),
+            fs::weakly_canonical(t.path() / "lessons" / "demo"));
 }
 
 TEST(Runner, CommandExitStatuses) {
@@ -121,7 +122,8 @@ TEST(Runner, CommandExitStatuses) {
   const Case cases[] = {
       {{"--lesson", lesson, "--headless", "--keys", (t.path() / "keys.txt").string(), "--dump",
         (t.path() / "end.txt").string()},
-       kExitSwitched, ""},
+       kExitSwitched,
+       ""},
       {{"--lesson", lesson, "--keys", (t.path() / "none.txt").string()}, kExitKeysExhausted, "(in driver)"},
       {{"--lesson", lesson, "--headless"}, kExitUsage, "--headless needs --keys SCRIPT"},
       {{"--lesson", lesson, "--bogus"}, kExitUsage, "unknown option --bogus"},
@@ -142,7 +144,8 @@ TEST(Runner, APlatformReportNamesTheProgram) {
   // A lesson whose frame puts its text off the screen: gframe fails with the platform's report.
   testkit::TempDir t;
   for (const char* f : {kMarkerFile, "logo.img", kRoutineFile}) fs::copy_file(kDemo / f, t.path() / f);
-  t.write("lesson.toml", "logo = 'logo.img'\n[[frame]]\nlabel = 'g'\nmodule = 'gframe'\nlayout = '1'\nargs = ['3', '50']\n");
+  t.write("lesson.toml",
+          "logo = 'logo.img'\n[[frame]]\nlabel = 'g'\nmodule = 'gframe'\nlayout = '1'\nargs = ['3', '50']\n");
   t.write("lesson.src", "@frame g\nText\n");
   build_lesson_file(t.path() / "lesson.src", t.path() / kRecordFile);
   t.write("keys.txt", "{Space}");

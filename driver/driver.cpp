@@ -95,14 +95,22 @@ class Driver {
   }
 
   static void set_learner(SharedBlock& b, const std::string& field, const std::string& text) {
-    if (field == "learner_a") b.learner_a = text;
-    else if (field == "learner_b") b.learner_b = text;
-    else if (field == "learner_c") b.learner_c = text;
-    else if (field == "learner_d") b.learner_d = text;
-    else if (field == "learner_e") b.learner_e = text;
-    else if (field == "learner_f") b.learner_f = text;
-    else if (field == "learner_sex") b.learner_sex = text;
-    else throw LessonError("no learner field " + field);
+    if (field == "learner_a")
+      b.learner_a = text;
+    else if (field == "learner_b")
+      b.learner_b = text;
+    else if (field == "learner_c")
+      b.learner_c = text;
+    else if (field == "learner_d")
+      b.learner_d = text;
+    else if (field == "learner_e")
+      b.learner_e = text;
+    else if (field == "learner_f")
+      b.learner_f = text;
+    else if (field == "learner_sex")
+      b.learner_sex = text;
+    else
+      throw LessonError("no learner field " + field);
   }
 
   [[noreturn]] void start_frame(vpc::Machine& m, size_t i) const {

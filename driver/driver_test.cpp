@@ -182,7 +182,7 @@ TEST(Driver, ShowsThePromptAndCarriesOutTheClosingPause) {
   f.act["gframe"] = pause;
   f.play(DriverOptions{{{"learner_a", "Sam"}}});
   ASSERT_EQ(f.started.size(), 4u);
-  EXPECT_EQ(f.front.remaining(), 0u);  // the Space of the last pause was taken
+  EXPECT_EQ(f.front.remaining(), 0u);             // the Space of the last pause was taken
   EXPECT_EQ(f.m.screen.cell(0, 25, 79).ch, ' ');  // and the prompt blanked
 }
 

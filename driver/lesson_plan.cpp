@@ -31,7 +31,8 @@ LessonPlan load_lesson(const fs::path& folder) {
   plan.script = load_lesson_script(script.string());
   plan.index = FrameIndex::load(folder / kIndexFile);
   if (!fs::exists(folder / kRecordFile))
-    throw LessonError(where((folder / kRecordFile).string(), 0, "missing (build the lesson source with `lesson build`)"));
+    throw LessonError(
+        where((folder / kRecordFile).string(), 0, "missing (build the lesson source with `lesson build`)"));
   resolve_labels(plan.script, plan.index);
   if (!plan.script.logo.empty()) {
     const fs::path logo = folder / plan.script.logo;

@@ -1,13 +1,13 @@
 #include "driver/lesson_script.h"
 
+#include <toml++/toml.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
-
-#include <toml++/toml.h>
 
 #include "driver/lesson_error.h"
 #include "platform/cp437.h"
@@ -16,7 +16,7 @@ namespace lesson {
 
 const std::vector<std::string>& module_names() {
   static const std::vector<std::string> names = {"sheetedit", "tabledemo", "gframe",  "choiceq", "splitframe",
-                                                  "wframe",    "yesnoq",    "persona", "persona2"};
+                                                 "wframe",    "yesnoq",    "persona", "persona2"};
   return names;
 }
 
@@ -137,8 +137,8 @@ LessonScript parse_lesson_script(std::string_view toml_text, const std::string& 
       s.logo = file_name_in_folder(r, v, key);
     } else if (key == "prompt_text") {
       s.prompt_text = r.text(v, key);
-      if (s.prompt_text.size() > 2) r.error(v, "prompt_text has room for two cells on row 25, not " +
-                                                   std::to_string(s.prompt_text.size()));
+      if (s.prompt_text.size() > 2)
+        r.error(v, "prompt_text has room for two cells on row 25, not " + std::to_string(s.prompt_text.size()));
     } else if (key == "data_drive") {
       s.data_drive = r.text(v, key);
       if (s.data_drive.size() != 1 || !std::isalpha(static_cast<unsigned char>(s.data_drive[0])))

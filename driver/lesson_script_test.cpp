@@ -66,7 +66,8 @@ closing = true
 }
 
 TEST(LessonScript, WithoutAMarkTheLastFrameCloses) {
-  const LessonScript s = parse_lesson_script("[[frame]]\nlabel='a'\nmodule='wframe'\n[[frame]]\nlabel='b'\nmodule='splitframe'\n", "s.toml");
+  const LessonScript s = parse_lesson_script(
+      "[[frame]]\nlabel='a'\nmodule='wframe'\n[[frame]]\nlabel='b'\nmodule='splitframe'\n", "s.toml");
   EXPECT_EQ(s.closing, 1u);
 }
 
@@ -88,9 +89,12 @@ TEST(LessonScript, ErrorsNameFileAndLine) {
       {"no frames", "title = 'x'\n", "s.toml: the script lists no [[frame]]"},
       {"bad toml", "[[frame]\n", "s.toml:1: "},
       {"too many args", "[[frame]]\nmodule = 'persona'\nargs = ['1','2','3','4','5','6']\n", "s.toml:3: args must be"},
-      {"number out of range", "default_pause = 40000\n[[frame]]\nmodule = 'persona'\n", "s.toml:1: default_pause must lie"},
-      {"text not in code page", "title = '\xE2\x82\xAC'\n[[frame]]\nmodule = 'persona'\n", "s.toml:1: title: the character"},
-      {"long prompt", "prompt_text = 'abc'\n[[frame]]\nmodule = 'persona'\n", "s.toml:1: prompt_text has room for two cells"},
+      {"number out of range", "default_pause = 40000\n[[frame]]\nmodule = 'persona'\n",
+       "s.toml:1: default_pause must lie"},
+      {"text not in code page", "title = '\xE2\x82\xAC'\n[[frame]]\nmodule = 'persona'\n",
+       "s.toml:1: title: the character"},
+      {"long prompt", "prompt_text = 'abc'\n[[frame]]\nmodule = 'persona'\n",
+       "s.toml:1: prompt_text has room for two cells"},
       {"eleven status texts", "status_text = ['','','','','','','','','','','']\n[[frame]]\nmodule = 'persona'\n",
        "s.toml:1: status_text holds at most ten"},
       {"two closing", "[[frame]]\nmodule = 'persona'\nclosing = true\n[[frame]]\nmodule = 'persona2'\nclosing = true\n",
@@ -117,9 +121,10 @@ TEST(LessonScript, ErrorsNameFileAndLine) {
 }
 
 TEST(LessonScript, UnknownLabelIsNamedWithItsLine) {
-  const LessonScript s =
-      parse_lesson_script("source = 'x.src'\n[[frame]]\nlabel = 'intro'\nmodule = 'wframe'\n[[frame]]\nlabel = 'outro'\nmodule = 'wframe'\n",
-                          "s.toml");
+  const LessonScript s = parse_lesson_script(
+      "source = 'x.src'\n[[frame]]\nlabel = 'intro'\nmodule = 'wframe'\n[[frame]]\nlabel = 'outro'\nmodule = "
+      "'wframe'\n",
+      "s.toml");
   FrameIndex index;
   index.frames.push_back({"intro", 1, 9, 1});
   try {

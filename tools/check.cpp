@@ -107,8 +107,8 @@ struct Checker {
   std::string source_name;
   CheckReport report;
   vpc::TextList longest = vpc::TextList(10);  // the substitution slots at their longest
-  std::set<int> filled;                      // slots that the personalisation modules have filled so far
-  std::set<int> asked;                       // slots whose learner text the sign-in asks for
+  std::set<int> filled;                       // slots that the personalisation modules have filled so far
+  std::set<int> asked;                        // slots whose learner text the sign-in asks for
   std::optional<ImageSize> marker, logo;
 
   // ---- findings ----
@@ -158,16 +158,14 @@ struct Checker {
 
   void block_lines(const Block& b, size_t max, const std::string& what, const std::string& where_text) {
     if (b.lines.size() > max)
-      add(b.start, what + " has " + plural(b.lines.size(), "line") + "; " + std::to_string(max) + " fit " +
-                       where_text);
+      add(b.start, what + " has " + plural(b.lines.size(), "line") + "; " + std::to_string(max) + " fit " + where_text);
   }
 
   void widths(const Block& b, size_t shown, const std::string& what) {
     for (size_t i = 0; i < b.lines.size(); ++i)
       if (cut(b.lines[i], shown)) {
-        add(b.records[i], what + " line " + std::to_string(i + 1) + " has " +
-                              std::to_string(rtrim(b.lines[i]).size()) + " characters; only " + std::to_string(shown) +
-                              " show");
+        add(b.records[i], what + " line " + std::to_string(i + 1) + " has " + std::to_string(rtrim(b.lines[i]).size()) +
+                              " characters; only " + std::to_string(shown) + " show");
       }
   }
 
@@ -185,8 +183,8 @@ struct Checker {
       const std::string& l = b.lines[i];
       for (size_t p = l.find('&'); p != std::string::npos && p + 1 < l.size(); p = l.find('&', p + 1))
         if (l[p + 1] >= '0' && l[p + 1] <= '9') {
-          add(b.records[i], std::string("\"&") + l[p + 1] + "\" is shown as written: this module puts no learner data in",
-              true);
+          add(b.records[i],
+              std::string("\"&") + l[p + 1] + "\" is shown as written: this module puts no learner data in", true);
           break;
         }
     }
@@ -198,10 +196,13 @@ struct Checker {
       for (size_t p = l.find('&'); p != std::string::npos && p + 1 < l.size(); p = l.find('&', p + 1)) {
         const char d = l[p + 1];
         if (d >= '2' && d <= '9' && !filled.count(d - '0')) {
-          add(b.records[i], std::string("\"&") + d + "\" comes before a persona frame fills it: it shows nothing", true);
+          add(b.records[i], std::string("\"&") + d + "\" comes before a persona frame fills it: it shows nothing",
+              true);
         } else if (d >= '2' && d <= '7' && !asked.count(d - '0')) {
-          add(b.records[i], std::string("\"&") + d + "\" shows learner_" + static_cast<char>('a' + d - '2') +
-                                ", which the sign-in does not ask for (only --learner gives it)", true);
+          add(b.records[i],
+              std::string("\"&") + d + "\" shows learner_" + static_cast<char>('a' + d - '2') +
+                  ", which the sign-in does not ask for (only --learner gives it)",
+              true);
         }
       }
     }
@@ -219,7 +220,8 @@ struct Checker {
       bool blank = !l.empty();
       for (char c : l) blank = blank && is_break(static_cast<unsigned char>(c));
       auto brk = [&](size_t pos) { return pos > next.size() || is_break(static_cast<unsigned char>(next[pos - 1])); };
-      if (blank && l.size() > static_cast<size_t>(width) && !(brk(static_cast<size_t>(margin)) && brk(static_cast<size_t>(margin) + 1)))
+      if (blank && l.size() > static_cast<size_t>(width) &&
+          !(brk(static_cast<size_t>(margin)) && brk(static_cast<size_t>(margin) + 1)))
         add(b.records[i + 1], "the blank line before this one is wider than the text (" + std::to_string(width) +
                                   " columns): the reflow merges it into this line and puts a blank at position " +
                                   std::to_string(margin) + " (write the empty line as {c0})");
@@ -259,8 +261,10 @@ struct Checker {
       block_lines(b, 6, names[k], "on rows 20-25");
       markers_shown_as_written(b);
       widths(b, 75, std::string(names[k]).substr(0, 7));
-      if ((k == 0 || k == 2) && b.lines.size() >= 5 && cut(b.lines[4].substr(0, std::min<size_t>(b.lines[4].size(), 74)), 54))
-        add(b.records[4], std::string(names[k]).substr(0, 7) + " line 5 shares row 24 with the help hint, which covers columns 59-78");
+      if ((k == 0 || k == 2) && b.lines.size() >= 5 &&
+          cut(b.lines[4].substr(0, std::min<size_t>(b.lines[4].size(), 74)), 54))
+        add(b.records[4], std::string(names[k]).substr(0, 7) +
+                              " line 5 shares row 24 with the help hint, which covers columns 59-78");
       ends(b, std::string(names[k]).substr(0, 7), k < 3);
       rn = b.end + 1;
     }
@@ -279,7 +283,8 @@ struct Checker {
     }
     Records h;
     for (size_t i = 0; i < data.size(); i += 40) {
-      std::string r(data.begin() + static_cast<long>(i), data.begin() + static_cast<long>(std::min(data.size(), i + 40)));
+      std::string r(data.begin() + static_cast<long>(i),
+                    data.begin() + static_cast<long>(std::min(data.size(), i + 40)));
       r.resize(40, ' ');
       h.recs.push_back(r);
     }
@@ -301,7 +306,8 @@ struct Checker {
       for (long r = first(); r <= last(); ++r) b.lines.push_back(recs.at(r));
       markers_shown_as_written(b);
     } else if (layout == 2) {
-      if (screen != ScreenKind::text80) add(0, "layout 2 draws on the 80-column text screen; the frame before leaves the graphics screen");
+      if (screen != ScreenKind::text80)
+        add(0, "layout 2 draws on the 80-column text screen; the frame before leaves the graphics screen");
       Block a = recs.read(first(), LineForm::pair_strict, last());
       ends(a, "the first block", true);
       Block b = recs.read(a.end + 1, LineForm::pair_strict, last());
@@ -316,7 +322,9 @@ struct Checker {
   void gframe(ScreenKind screen) {
     const std::string& layout = frame->layout;
     if (layout != "1" && layout != "2" && screen != ScreenKind::graphics)
-      add(0, "layout \"" + layout + "\" draws on the graphics screen that the frame before left, but that frame leaves the text screen (use layout \"1\" or \"2\")");
+      add(0, "layout \"" + layout +
+                 "\" draws on the graphics screen that the frame before left, but that frame leaves the text screen "
+                 "(use layout \"1\" or \"2\")");
     const int row = whole(frame->args[0]), col = whole(frame->args[1]);
     if (col < 1 || col > 39) add(0, "text column (frame_arg2) " + std::to_string(col) + " is not within 1-39");
     if (row < 1 || row > 25) add(0, "text row (frame_arg1) " + std::to_string(row) + " is not within 1-25");
@@ -326,7 +334,10 @@ struct Checker {
       std::string up = frame->args[a];
       for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       if (up == want && frame->args[a] != want)
-        add(0, "frame_arg" + std::to_string(a + 1) + " \"" + frame->args[a] + "\" is not recognised: write " + want + " in capitals", true);
+        add(0,
+            "frame_arg" + std::to_string(a + 1) + " \"" + frame->args[a] + "\" is not recognised: write " + want +
+                " in capitals",
+            true);
     }
     const bool wrap = frame->args[3] == "WRAP";
     Block b = recs.read(first(), LineForm::single, last());
@@ -337,7 +348,8 @@ struct Checker {
       widths(b, width, "text");
       markers_shown_as_written(b);
     }
-    if (b.lines.size() > 85) add(b.start, "the block has " + plural(b.lines.size(), "line") + "; the line buffer holds 85");
+    if (b.lines.size() > 85)
+      add(b.start, "the block has " + plural(b.lines.size(), "line") + "; the line buffer holds 85");
     if (row + static_cast<long>(b.lines.size()) - 1 > 25)
       add(b.start, std::string("the text has ") + plural(b.lines.size(), "line") + (wrap ? " after the reflow" : "") +
                        " from row " + std::to_string(row) + "; it runs past row 25");
@@ -395,7 +407,8 @@ struct Checker {
     if (n >= 2) {
       const int dp = static_cast<int>(std::lround(frame->params.default_pause));
       if (dp < 0 || dp > 9)
-        add(0, "default_pause " + std::to_string(dp) + " also picks the status text between questions: it must be 0 to 9");
+        add(0,
+            "default_pause " + std::to_string(dp) + " also picks the status text between questions: it must be 0 to 9");
       else
         status_text(frame->params.default_pause, static_cast<size_t>(width - 1), "default_pause");
     }
@@ -487,7 +500,8 @@ struct Checker {
     for (size_t i = 0; i < a.lines.size(); ++i) {
       const int row = 3 + static_cast<int>(i);
       if ((row == 13 || row == 14 || (row >= 16 && row <= 19)) && a.lines[i].size() > 2 && a.lines[i][2] != ' ')
-        add(a.records[i], "row " + std::to_string(row) + ", column 5 is an answer field: its character is covered", true);
+        add(a.records[i], "row " + std::to_string(row) + ", column 5 is an answer field: its character is covered",
+            true);
     }
   }
 
@@ -562,7 +576,7 @@ struct Checker {
     for (const auto& q : script.learner) {
       const std::string fill(static_cast<size_t>(q.max_length), 'W');
       static const std::pair<const char*, int> slots[] = {{"learner_a", 2}, {"learner_b", 3}, {"learner_c", 4},
-                                                           {"learner_d", 5}, {"learner_e", 6}, {"learner_f", 7}};
+                                                          {"learner_d", 5}, {"learner_e", 6}, {"learner_f", 7}};
       for (const auto& [field, slot] : slots)
         if (q.field == field) {
           longest[static_cast<size_t>(slot)] = fill;
@@ -585,7 +599,9 @@ struct Checker {
                                 (m == "gframe" && (layout == "1" || layout == "2")) ||
                                 (m == "tabledemo" && whole(layout) == 1);
         if (!own_screen)
-          add(0, "the closing frame draws over the screen the frame before left, but a learner who quits reaches it from any frame; use a module that sets up its own screen");
+          add(0,
+              "the closing frame draws over the screen the frame before left, but a learner who quits reaches it from "
+              "any frame; use a module that sets up its own screen");
       }
       if (m == "sheetedit") {
         sheetedit();

@@ -46,8 +46,7 @@ int run_build_command(const std::vector<std::string>& args) {
     if (fs::is_directory(src)) {
       if (!out.empty()) return usage("lesson build DIR (a lesson folder takes no --out)");
       const LessonScript script = load_lesson_script((src / kScriptFile).string());
-      report_build(src / script.source, src / kRecordFile,
-                   build_lesson_file(src / script.source, src / kRecordFile));
+      report_build(src / script.source, src / kRecordFile, build_lesson_file(src / script.source, src / kRecordFile));
       if (!script.help_source.empty())
         report_build(src / script.help_source, src / kHelpFile,
                      build_lesson_file(src / script.help_source, src / kHelpFile));

@@ -71,13 +71,17 @@ std::string decode_text(std::string_view utf8, const std::string& file_name, lon
       i = close + 1;
       continue;
     }
-    if (static_cast<unsigned char>(c) < 32) fail("control character " + std::to_string(static_cast<int>(c)) + " in text (write {cN})");
+    if (static_cast<unsigned char>(c) < 32)
+      fail("control character " + std::to_string(static_cast<int>(c)) + " in text (write {cN})");
     // Take one UTF-8 character.
     size_t len = 1;
     const auto u = static_cast<unsigned char>(c);
-    if (u >= 0xF0) len = 4;
-    else if (u >= 0xE0) len = 3;
-    else if (u >= 0xC0) len = 2;
+    if (u >= 0xF0)
+      len = 4;
+    else if (u >= 0xE0)
+      len = 3;
+    else if (u >= 0xC0)
+      len = 2;
     size_t bad = 0;
     auto b = vpc::cp437::from_utf8(utf8.substr(i, len), &bad);
     if (!b || b->size() != 1)
@@ -171,7 +175,8 @@ CompiledLesson compile_lesson_source(std::string_view utf8, const std::string& f
         flush_blanks();
         pairs = word == "pairs";
       } else {
-        throw LessonError(where(file_name, n, "unknown directive \"" + line + "\" (known: @frame, @pairs, @single, @#, @@)"));
+        throw LessonError(
+            where(file_name, n, "unknown directive \"" + line + "\" (known: @frame, @pairs, @single, @#, @@)"));
       }
       continue;
     }
@@ -188,22 +193,27 @@ CompiledLesson compile_lesson_source(std::string_view utf8, const std::string& f
     const std::string text = decode_text(line, file_name, n);
     if (!text.empty() && text[0] == '>') {
       if (text.size() > kRecord)
-        throw LessonError(where(file_name, n, "an end marker line holds one record: " + std::to_string(text.size()) +
-                                                  " characters, at most 40"));
+        throw LessonError(
+            where(file_name, n,
+                  "an end marker line holds one record: " + std::to_string(text.size()) + " characters, at most 40"));
       add(text, n);
     } else if (pairs) {
       std::string a, b;
       if (text.size() > 2 * kRecord)
-        throw LessonError(where(file_name, n, "the line has " + std::to_string(text.size()) +
-                                                  " characters; a two-record line holds at most 80"));
+        throw LessonError(
+            where(file_name, n,
+                  "the line has " + std::to_string(text.size()) + " characters; a two-record line holds at most 80"));
       if (!split_pair(text, a, b))
-        throw LessonError(where(file_name, n, "the line cannot be split into two records that join back into it (the cut would leave a blank at the end of the first record)"));
+        throw LessonError(where(file_name, n,
+                                "the line cannot be split into two records that join back into it (the cut would leave "
+                                "a blank at the end of the first record)"));
       add(a, n);
       add(b, n);
     } else {
       if (text.size() > kRecord)
-        throw LessonError(where(file_name, n, "the line has " + std::to_string(text.size()) +
-                                                  " characters; a record holds 40 (use @pairs for lines up to 80)"));
+        throw LessonError(where(file_name, n,
+                                "the line has " + std::to_string(text.size()) +
+                                    " characters; a record holds 40 (use @pairs for lines up to 80)"));
       add(text, n);
     }
   }

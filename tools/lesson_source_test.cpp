@@ -52,8 +52,13 @@ TEST(LessonSource, FramesRecordsAndIndex) {
 
 TEST(LessonSource, EscapesAndCodePage) {
   const CompiledLesson l = compile_lesson_source(
-      "@frame f\n{cyan}a{magenta}b{white}c {c229}{c0}{{x} &2 caf\xC3\xA9 \xE2\x96\xBA\n{text}{yellow}{bright}\n", "t.src");
-  EXPECT_EQ(l.records[0], rec(std::string("\xE5" "a\xE6" "b\xE7" "c \xE5") + '\0' + "{x} &2 caf\x82 \x10"));
+      "@frame f\n{cyan}a{magenta}b{white}c {c229}{c0}{{x} &2 caf\xC3\xA9 \xE2\x96\xBA\n{text}{yellow}{bright}\n",
+      "t.src");
+  EXPECT_EQ(l.records[0], rec(std::string("\xE5"
+                                          "a\xE6"
+                                          "b\xE7"
+                                          "c \xE5") +
+                              '\0' + "{x} &2 caf\x82 \x10"));
   EXPECT_EQ(l.records[1].substr(0, 3), "\xE5\xE6\xE7");
 }
 
@@ -61,7 +66,7 @@ TEST(LessonSource, TwoRecordLinesJoinBackAsWritten) {
   const std::vector<std::string> lines = {
       "The cat sat down.",
       "Every product can be described in three ways; Space opens the next window.",
-      std::string(80, 'x'),                             // no blank at all: cut inside the word
+      std::string(80, 'x'),  // no blank at all: cut inside the word
       "   indented text that runs on well past the fortieth column of the line",
       std::string(39, 'a') + " " + std::string(39, 'b'),  // the only blank right at the cut
   };
@@ -80,7 +85,8 @@ TEST(LessonSource, TwoRecordLinesJoinBackAsWritten) {
 }
 
 TEST(LessonSource, PairsModeKeepsEndMarkersOneRecordAndStopsAtNextFrame) {
-  const CompiledLesson l = compile_lesson_source("@frame a\n@pairs\nline\n\n>\n@single\nsingle\n@frame b\nx\n", "t.src");
+  const CompiledLesson l =
+      compile_lesson_source("@frame a\n@pairs\nline\n\n>\n@single\nsingle\n@frame b\nx\n", "t.src");
   // line (2), blank pair (2), ">" (1), single (1); frame b starts in single mode.
   ASSERT_EQ(l.records.size(), 7u);
   EXPECT_EQ(l.records[4], rec(">"));
@@ -102,14 +108,16 @@ TEST(LessonSource, ErrorsNameTheLine) {
       {"unknown escape", "@frame a\nok\n{blue}x\n", "t.src:3: unknown escape {blue}"},
       {"open brace", "@frame a\n{cyan\n", "t.src:2: \"{\" without \"}\""},
       {"code out of range", "@frame a\n{c256}\n", "t.src:2: unknown escape {c256}"},
-      {"no code page form", "@frame a\n\xE2\x82\xAC\n", "t.src:2: the character \"\xE2\x82\xAC\" has no code page 437 form"},
+      {"no code page form", "@frame a\n\xE2\x82\xAC\n",
+       "t.src:2: the character \"\xE2\x82\xAC\" has no code page 437 form"},
       {"control character", "@frame a\na\tb\n", "t.src:2: control character 9"},
       {"duplicate label", "@frame a\nx\n@frame a\ny\n", "t.src:3: frame \"a\" is defined twice"},
       {"bad label", "@frame a b\nx\n", "t.src:1: @frame needs one label"},
       {"empty frame", "@frame a\n\n@frame b\nx\n", "t.src:1: frame \"a\" has no records"},
       {"unknown directive", "@frame a\n@pair\n", "t.src:2: unknown directive \"@pair\""},
       {"no frames", "@# nothing\n", "t.src: the source has no @frame"},
-      {"blank run across the cut", "@frame a\n@pairs\nx" + std::string(60, ' ') + "y\n", "t.src:3: the line cannot be split"},
+      {"blank run across the cut", "@frame a\n@pairs\nx" + std::string(60, ' ') + "y\n",
+       "t.src:3: the line cannot be split"},
       // The first record would end in the blank, which the join drops.
       {"blank at column 40", "@frame a\n@pairs\n" + std::string(39, 'a') + " " + std::string(40, 'b') + "\n",
        "t.src:3: the line cannot be split"},

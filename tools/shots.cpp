@@ -17,11 +17,16 @@ namespace {
 std::string html_escape(const std::string& s) {
   std::string o;
   for (char c : s) {
-    if (c == '<') o += "&lt;";
-    else if (c == '>') o += "&gt;";
-    else if (c == '&') o += "&amp;";
-    else if (c == '"') o += "&quot;";
-    else o += c;
+    if (c == '<')
+      o += "&lt;";
+    else if (c == '>')
+      o += "&gt;";
+    else if (c == '&')
+      o += "&amp;";
+    else if (c == '"')
+      o += "&quot;";
+    else
+      o += c;
   }
   return o;
 }
@@ -33,14 +38,14 @@ void write_file(const fs::path& p, const std::string& content) {
 }
 
 std::string contact_sheet(const std::string& title, const ShotsResult& r) {
-  std::string h =
-      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + html_escape(title) +
-      " - screens</title>\n<style>body{font-family:sans-serif;background:#222;color:#ddd}"
-      "figure{display:inline-block;margin:6px;vertical-align:top}img{width:320px;height:200px;"
-      "image-rendering:pixelated;border:1px solid #555}figcaption{font-size:12px;max-width:320px}"
-      "a{color:#9cf}</style></head><body>\n<h1>" +
-      html_escape(title) + "</h1>\n<p>" + std::to_string(r.shots.size()) + " screens, " +
-      (r.complete ? "the lesson reached its end" : "the run ended early: " + html_escape(r.error)) + ".</p>\n";
+  std::string h = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + html_escape(title) +
+                  " - screens</title>\n<style>body{font-family:sans-serif;background:#222;color:#ddd}"
+                  "figure{display:inline-block;margin:6px;vertical-align:top}img{width:320px;height:200px;"
+                  "image-rendering:pixelated;border:1px solid #555}figcaption{font-size:12px;max-width:320px}"
+                  "a{color:#9cf}</style></head><body>\n<h1>" +
+                  html_escape(title) + "</h1>\n<p>" + std::to_string(r.shots.size()) + " screens, " +
+                  (r.complete ? "the lesson reached its end" : "the run ended early: " + html_escape(r.error)) +
+                  ".</p>\n";
   for (const auto& s : r.shots) {
     h += "<figure><a href=\"" + s.name + ".png\"><img src=\"" + s.name + ".png\" alt=\"" + s.name +
          "\"></a><figcaption>" + s.name + ": " + (s.pending_pause ? "before " : "") + html_escape(s.frame) + " (" +
@@ -73,8 +78,8 @@ ShotsResult take_shots(const fs::path& lesson_dir, const fs::path& key_script, c
     s.frame = f < 0 ? "sign-in" : plan->script.frames.at(static_cast<size_t>(f)).name(static_cast<size_t>(f));
     // A pause still pending: the screen is the one the frame before left.
     const vpc::Value* pause = machine.block.find("pause_code");
-    s.pending_pause = running != kDriverProgram && pause && std::holds_alternative<float>(*pause) &&
-                      std::get<float>(*pause) != 0.0f;
+    s.pending_pause =
+        running != kDriverProgram && pause && std::holds_alternative<float>(*pause) && std::get<float>(*pause) != 0.0f;
     write_file(out_dir / (s.name + ".txt"), dump);
     vpc::write_png(vpc::render_screen(machine.screen), out_dir / (s.name + ".png"));
     result.shots.push_back(s);

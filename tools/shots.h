@@ -11,9 +11,9 @@
 namespace lesson {
 
 struct Shot {
-  std::string name;     // file stem, "shot-001"
-  std::string program;  // the program that waited
-  std::string frame;    // the script frame the driver started last ("sign-in" before the first)
+  std::string name;            // file stem, "shot-001"
+  std::string program;         // the program that waited
+  std::string frame;           // the script frame the driver started last ("sign-in" before the first)
   bool pending_pause = false;  // the program waits in the pause before its frame: the screen is the last frame's
 };
 
