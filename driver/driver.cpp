@@ -16,6 +16,11 @@ float* frame_field(vpc::Block& block) {
   return v ? std::get_if<float>(v) : nullptr;
 }
 
+float* closing_field(vpc::Block& block) {
+  vpc::Value* v = block.find(kDriverClosingField);
+  return v ? std::get_if<float>(v) : nullptr;
+}
+
 class Driver {
  public:
   Driver(std::shared_ptr<const LessonPlan> plan, DriverOptions options)
@@ -30,9 +35,18 @@ class Driver {
     const long current = driver_frame(m.block);
     if (current < 0 || current >= static_cast<long>(script.frames.size()))
       vpc::fail(vpc::kIllegalFunctionCall, "driver_frame " + std::to_string(current) + " is not a frame of the lesson");
+    float* closing_runs = closing_field(m.block);
     SharedBlock b(m.block);
     const bool quit = is_true(b.quit_flag);
-    if (static_cast<size_t>(current) == script.closing) end_lesson(m);
+    if (static_cast<size_t>(current) == script.closing) {
+      // Q at the pause before the closing frame would skip it too: it is shown
+      // once more, and then the run ends whatever the learner types.
+      if (quit && closing_runs && *closing_runs < 2) {
+        b.set_flag(b.quit_flag, false);
+        start_frame(m, script.closing);
+      }
+      end_lesson(m);
+    }
     show_prompt(m);
     if (quit) {
       // The closing frame must draw: a module that finds quit_flag true skips its frame.
@@ -53,6 +67,7 @@ class Driver {
     }
     // Added before any SharedBlock refers into the block.
     m.block.add(kDriverFrameField, -1.0f);
+    m.block.add(kDriverClosingField, 0.0f);
     complete_block(m.block);
     SharedBlock b(m.block);
     b.true_value = -1;
@@ -137,6 +152,9 @@ class Driver {
     b.sheet_colour_c = f.params.sheet_colour_c;
     b.return_program = kDriverProgram;
     *frame_field(m.block) = static_cast<float>(i);
+    if (i == plan_->script.closing) {
+      if (float* runs = closing_field(m.block)) *runs += 1;
+    }
     m.switch_program(f.module);
   }
 

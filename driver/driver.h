@@ -4,7 +4,8 @@
 // file 1; every module switches back to it, and it then shows the continue
 // prompt of the frame that ended, fills the block for the next frame and
 // starts that frame's module. A module that returns with quit_flag true sends
-// it to the closing frame; after the closing frame it switches to "exit".
+// it to the closing frame; after the closing frame it switches to "exit". A
+// learner who quits at the pause before the closing frame still sees it.
 #pragma once
 
 #include <map>
@@ -19,7 +20,8 @@ namespace lesson {
 inline constexpr const char* kDriverProgram = "driver";
 inline constexpr const char* kEndProgram = "exit";
 // The driver's own fields of the shared block (they travel untouched).
-inline constexpr const char* kDriverFrameField = "driver_frame";  // index of the frame started last, -1 before
+inline constexpr const char* kDriverFrameField = "driver_frame";           // index of the frame started last, -1 before
+inline constexpr const char* kDriverClosingField = "driver_closing_runs";  // how often the closing frame started
 
 struct DriverOptions {
   // Learner data given beforehand, by shared-block field (learner_a ..

@@ -157,6 +157,24 @@ TEST(Driver, QuitGoesToTheClosingFrameThenEnds) {
   EXPECT_EQ(Fixture::number(f.started[1].block, "frame_first"), 6.0f);
 }
 
+TEST(Driver, QuitBeforeTheClosingFrameStillShowsIt) {
+  Fixture f(kThreeFrames);
+  int runs = 0;
+  // Q at the closing frame's opening pause: it returns at once, without drawing.
+  f.act["gframe"] = [&runs](SharedBlock& b, vpc::Machine&) {
+    if (++runs == 1) b.set_flag(b.quit_flag, true);
+  };
+  f.play(DriverOptions{{{"learner_a", "Sam"}}});
+  ASSERT_EQ(f.started.size(), 5u);
+  EXPECT_EQ(f.started[4].program, "gframe");
+  EXPECT_EQ(Fixture::number(f.started[4].block, "quit_flag"), 0.0f);
+  // A closing frame that quits every time ends the run after its second start.
+  Fixture g(kThreeFrames);
+  g.act["gframe"] = [](SharedBlock& b, vpc::Machine&) { b.set_flag(b.quit_flag, true); };
+  g.play(DriverOptions{{{"learner_a", "Sam"}}});
+  EXPECT_EQ(g.started.size(), 5u);
+}
+
 TEST(Driver, ShowsThePromptAndCarriesOutTheClosingPause) {
   // Every frame asks for a pause; the closing frame's pause is the driver's own.
   Fixture f(kThreeFrames, "{Space}");
