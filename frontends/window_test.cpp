@@ -235,6 +235,22 @@ TEST_F(WindowTest, EventsBecomeKeysAndClosingStops) {
   EXPECT_THROW(front_->wait(kb, s), StopRequest);
 }
 
+// Without a window manager (Xvfb) the X window keeps its size when it asks
+// for full screen, so only the switching itself is checked here.
+TEST_F(WindowTest, F11AndAltEnterSwitchFullScreen) {
+  Screen s;
+  Keyboard kb;
+  push_key(SDLK_F11);
+  push_text("k");
+  EXPECT_EQ(front_->wait(kb, s), Key::ch('k'));
+  EXPECT_TRUE(window_->fullscreen());
+  push_key(SDLK_RETURN, KMOD_LALT);
+  push_text("j");
+  EXPECT_EQ(front_->wait(kb, s), Key::ch('j'));
+  EXPECT_FALSE(window_->fullscreen());
+  EXPECT_TRUE(kb.queued().empty()) << "Alt+Enter is no Enter";
+}
+
 TEST_F(WindowTest, F12WritesAScreenshot) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("lpc-window-shot-" + std::to_string(getpid()));

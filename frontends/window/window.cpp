@@ -238,6 +238,9 @@ class SdlWindow final : public WindowFrontEnd {
   void draw(const Screen& screen) {
     const Frame f = render_screen(screen, blink_on_, cursor_on_);
     SDL_UpdateTexture(texture_, nullptr, f.rgb.data(), f.width * 4);
+    // The output can change size before SDL has seen the window's resize
+    // event; a fresh viewport always covers the whole output as it is now.
+    SDL_RenderSetViewport(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     const WindowLayout l = layout();
