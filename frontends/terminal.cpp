@@ -36,8 +36,7 @@ constexpr char kLeaveScreen[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
 // Everything a signal handler needs, kept where it can reach it. Only one
 // terminal front end is open at a time.
 struct TerminalState {
-  volatile sig_atomic_t active = 0;     // raw mode and the alternate screen are on
-  volatile sig_atomic_t suspended = 0;  // left for SIGTSTP, to come back at SIGCONT
+  volatile sig_atomic_t active = 0;  // raw mode and the alternate screen are on
   int in_fd = -1, out_fd = -1;
   int pipe_w = -1;
   termios saved{}, raw{};
@@ -98,25 +97,36 @@ void on_winch(int) {
   errno = e;
 }
 
+void on_tstp_install();
+
+// Ctrl+Z cannot reach us in raw mode, but a SIGTSTP sent from outside can: the
+// terminal is put back, the process stops right here, and on its way on the
+// lesson screen comes back. A process group without a shell's job control
+// never stops (the kernel drops the signal) and comes back at once.
 void on_tstp(int) {
   const int e = errno;
-  if (g_term.active) {
-    leave_terminal();
-    g_term.suspended = 1;
-  }
+  const bool was_active = g_term.active;
+  leave_terminal();
   ::signal(SIGTSTP, SIG_DFL);
+  sigset_t tstp, old;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &tstp, &old);
   ::raise(SIGTSTP);
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  on_tstp_install();
+  if (was_active) {
+    enter_terminal();
+    notify('c');
+  }
   errno = e;
 }
 
-void on_tstp_install();
-
+// After SIGSTOP (which cannot be caught) a shell may have reset the terminal.
 void on_cont(int) {
   const int e = errno;
-  on_tstp_install();
-  if (g_term.suspended) {
-    g_term.suspended = 0;
-    enter_terminal();
+  if (g_term.active) {
+    ::tcsetattr(g_term.in_fd, TCSANOW, &g_term.raw);
     notify('c');
   }
   errno = e;
@@ -353,7 +363,6 @@ std::unique_ptr<FrontEnd> make_terminal_front_end(const TerminalOptions& options
   g_term.saved = saved;
   g_term.raw = raw;
   g_term.pipe_w = pipe_fds[1];
-  g_term.suspended = 0;
   install_exit_hooks();
   install_handlers();
   enter_terminal();
