@@ -299,10 +299,13 @@ class TerminalFrontEnd final : public FrontEnd {
     take_keys(keys);
   }
 
+  // While the terminal is too small the learner sees only the message, so
+  // keys typed then are dropped: they must not move the lesson on unseen.
   void take_keys(const std::vector<Key>& keys) {
+    const bool too_small = cols_ < kViewCols || rows_ < kMinRows;
     for (Key k : keys) {
       if (k == Key::ch(kCtrlC)) throw StopRequest{};
-      keys_.push_back(k);
+      if (!too_small) keys_.push_back(k);
     }
   }
 

@@ -239,12 +239,15 @@ TEST_F(Tmux, TwentyFourRowsFollowTheCursorAndResizesRedraw) {
     return squeeze(screen()).find("The lesson needs a terminal of at least 80 \u00d7 24; this one is 60 \u00d7 20.") !=
            std::string::npos;
   })) << screen();
+  tmux("send-keys -t t z");  // typed blind: dropped
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   tmux("resize-window -t t -x 80 -y 25");
   EXPECT_TRUE(eventually([&] { return line(0).rfind("Terminal check", 0) == 0; })) << screen();
   EXPECT_EQ(line(24).substr(0, 19), " Press keys; q ends");
   EXPECT_EQ(screen().find("this one is"), std::string::npos);
   tmux("send-keys -t t q");
   EXPECT_TRUE(eventually([&] { return logged("done"); }));
+  EXPECT_FALSE(logged("z")) << read_file(log());
 }
 
 long cpu_ticks(int pid) {
