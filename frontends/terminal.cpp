@@ -8,7 +8,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -198,9 +197,10 @@ class TerminalFrontEnd final : public FrontEnd {
   ~TerminalFrontEnd() override {
     leave_terminal();
     remove_handlers();
+    const int pipe_w = g_term.pipe_w;
+    g_term.pipe_w = -1;  // before the close, so that no handler writes to a closed pipe
+    ::close(pipe_w);
     ::close(pipe_r_);
-    ::close(g_term.pipe_w);
-    g_term.pipe_w = -1;
   }
 
   void poll(Keyboard& keyboard) override {
