@@ -23,20 +23,26 @@ int first_param(const std::string& params) {
 
 // Letters shared by the CSI and SS3 forms (xterm's cursor keys, Home/End, F1-F4).
 bool letter_key(uint8_t final_byte, std::vector<Key>& out) {
-  switch (final_byte) {
-    case 'A': out.push_back(Key::ext(scan::Up)); return true;
-    case 'B': out.push_back(Key::ext(scan::Down)); return true;
-    case 'C': out.push_back(Key::ext(scan::Right)); return true;
-    case 'D': out.push_back(Key::ext(scan::Left)); return true;
-    case 'H': out.push_back(Key::ext(scan::Home)); return true;
-    case 'F': out.push_back(Key::ext(scan::End)); return true;
-    case 'P': out.push_back(Key::ext(scan::F1)); return true;
-    case 'Q': out.push_back(Key::ext(scan::F2)); return true;
-    case 'R': out.push_back(Key::ext(scan::F3)); return true;
-    case 'S': out.push_back(Key::ext(scan::F4)); return true;
-    default: return false;
-  }
+  static constexpr struct {
+    char letter;
+    uint8_t scan;
+  } kLetters[] = {{'A', scan::Up},  {'B', scan::Down}, {'C', scan::Right}, {'D', scan::Left}, {'H', scan::Home},
+                  {'F', scan::End}, {'P', scan::F1},   {'Q', scan::F2},    {'R', scan::F3},   {'S', scan::F4}};
+  for (const auto& l : kLetters)
+    if (final_byte == l.letter) {
+      out.push_back(Key::ext(l.scan));
+      return true;
+    }
+  return false;
 }
+
+// The number of a vt220 "ESC [ n ~" key and its scan code.
+constexpr struct {
+  int number;
+  uint8_t scan;
+} kTildeKeys[] = {{1, scan::Home}, {2, scan::Ins}, {3, scan::Del}, {4, scan::End}, {5, scan::PgUp}, {6, scan::PgDn},
+                  {7, scan::Home}, {8, scan::End}, {11, scan::F1}, {12, scan::F2}, {13, scan::F3},  {14, scan::F4},
+                  {15, scan::F5},  {17, scan::F6}, {18, scan::F7}, {19, scan::F8}, {20, scan::F9},  {21, scan::F10}};
 
 }  // namespace
 
@@ -91,7 +97,8 @@ void KeyDecoder::feed(uint8_t byte, std::vector<Key>& out) {
         utf8_cp_ = (utf8_cp_ << 6) | (byte & 0x3F);
         if (--utf8_left_ == 0) {
           state_ = State::ground;
-          const bool valid = utf8_cp_ >= utf8_min_ && utf8_cp_ <= 0x10FFFF && !(utf8_cp_ >= 0xD800 && utf8_cp_ <= 0xDFFF);
+          const bool valid =
+              utf8_cp_ >= utf8_min_ && utf8_cp_ <= 0x10FFFF && !(utf8_cp_ >= 0xD800 && utf8_cp_ <= 0xDFFF);
           if (valid)
             if (auto b = cp437::from_unicode(utf8_cp_); b && *b != 0) out.push_back(Key::ch(*b));
         }
@@ -145,17 +152,8 @@ void KeyDecoder::finish_csi(uint8_t final_byte, std::vector<Key>& out) {
     if ((c >= '<' && c <= '?') || (c >= 0x20 && c <= 0x2F)) return;
   const int n = first_param(params_);
   if (final_byte == '~') {
-    switch (n) {
-      case 1: case 7: out.push_back(Key::ext(scan::Home)); return;
-      case 2: out.push_back(Key::ext(scan::Ins)); return;
-      case 3: out.push_back(Key::ext(scan::Del)); return;
-      case 4: case 8: out.push_back(Key::ext(scan::End)); return;
-      case 5: out.push_back(Key::ext(scan::PgUp)); return;
-      case 6: out.push_back(Key::ext(scan::PgDn)); return;
-      default: break;
-    }
-    if (n >= 11 && n <= 15) out.push_back(Key::ext(static_cast<uint8_t>(scan::F1 + (n - 11))));
-    if (n >= 17 && n <= 21) out.push_back(Key::ext(static_cast<uint8_t>(scan::F6 + (n - 17))));
+    for (const auto& t : kTildeKeys)
+      if (n == t.number) out.push_back(Key::ext(t.scan));
     return;
   }
   if (final_byte == 'Z') {

@@ -33,19 +33,16 @@ char32_t glyph_of(uint8_t byte) { return byte == 0 ? U' ' : cp437::to_unicode(by
 // On a 40-column screen a cell is two terminal cells wide. Lines and blocks
 // continue into the second cell; other characters get a space beside them.
 std::pair<uint8_t, uint8_t> doubled(uint8_t ch) {
-  switch (ch) {
-    case 0xC4: case 0xDA: case 0xC0: case 0xC3: case 0xC2: case 0xC1: case 0xC5:
-    case 0xD6: case 0xD3: case 0xC7: case 0xD2: case 0xD0: case 0xD7:
-      return {ch, 0xC4};  // ─
-    case 0xCD: case 0xC9: case 0xC8: case 0xCC: case 0xCB: case 0xCA: case 0xCE:
-    case 0xD5: case 0xD4: case 0xC6: case 0xD1: case 0xCF: case 0xD8:
-      return {ch, 0xCD};  // ═
-    case 0xB0: case 0xB1: case 0xB2: case 0xDB: case 0xDC: case 0xDF: case 0xFE:
-      return {ch, ch};
-    case 0xDD: return {0xDB, ' '};  // ▌ is the left half of the doubled cell
-    case 0xDE: return {' ', 0xDB};  // ▐ the right half
-    default: return {ch, ' '};
-  }
+  static constexpr std::string_view kSingleRight = "\xC4\xDA\xC0\xC3\xC2\xC1\xC5\xD6\xD3\xC7\xD2\xD0\xD7";
+  static constexpr std::string_view kDoubleRight = "\xCD\xC9\xC8\xCC\xCB\xCA\xCE\xD5\xD4\xC6\xD1\xCF\xD8";
+  static constexpr std::string_view kBlocks = "\xB0\xB1\xB2\xDB\xDC\xDF\xFE";
+  const char c = static_cast<char>(ch);
+  if (kSingleRight.find(c) != std::string_view::npos) return {ch, 0xC4};  // ─
+  if (kDoubleRight.find(c) != std::string_view::npos) return {ch, 0xCD};  // ═
+  if (kBlocks.find(c) != std::string_view::npos) return {ch, ch};
+  if (ch == 0xDD) return {0xDB, ' '};  // ▌ is the left half of the doubled cell
+  if (ch == 0xDE) return {' ', 0xDB};  // ▐ the right half
+  return {ch, ' '};
 }
 
 // A graphics cell that shows exactly the character last written into it (not
@@ -238,7 +235,8 @@ std::string TerminalRenderer::colour(uint32_t rgb, bool background) const {
            std::to_string(rgb & 0xFF);
       return s;
     case ColourDepth::indexed256: {
-      const int n = 16 + 36 * cube_level((rgb >> 16) & 0xFF) + 6 * cube_level((rgb >> 8) & 0xFF) + cube_level(rgb & 0xFF);
+      const int n =
+          16 + 36 * cube_level((rgb >> 16) & 0xFF) + 6 * cube_level((rgb >> 8) & 0xFF) + cube_level(rgb & 0xFF);
       return (background ? "48;5;" : "38;5;") + std::to_string(n);
     }
     case ColourDepth::ansi16: {
@@ -373,8 +371,8 @@ std::string TerminalRenderer::render(const Screen& s, int cols, int rows) {
   // underline for a cursor of the bottom lines, as a block otherwise.
   const Cursor& cur = s.cursor();
   const int cur_view_row = cur.row - 1 - top;
-  const bool visible = s.mode() == Mode::text && cur.visible && cur.start <= 7 && cur_view_row >= 0 &&
-                       cur_view_row < view_rows;
+  const bool visible =
+      s.mode() == Mode::text && cur.visible && cur.start <= 7 && cur_view_row >= 0 && cur_view_row < view_rows;
   CursorShape shape = CursorShape::hidden;
   if (visible) shape = (cur.start >= 5 && cur.stop >= cur.start) ? CursorShape::underline : CursorShape::block;
   if (visible) {

@@ -34,9 +34,12 @@ struct FakeTerminal {
   void sgr(const std::vector<int>& p) {
     if (p.empty()) pen = TermCell{' ', 0, kDefaultBg, false};
     for (size_t i = 0; i < p.size(); ++i) {
-      if (p[i] == 0) pen = TermCell{' ', 0, kDefaultBg, false};
-      else if (p[i] == 5) pen.blink = true;
-      else if (p[i] == 25) pen.blink = false;
+      if (p[i] == 0)
+        pen = TermCell{' ', 0, kDefaultBg, false};
+      else if (p[i] == 5)
+        pen.blink = true;
+      else if (p[i] == 25)
+        pen.blink = false;
       else if ((p[i] == 38 || p[i] == 48) && i + 4 < p.size() && p[i + 1] == 2) {
         const uint32_t rgb = static_cast<uint32_t>(p[i + 2] << 16 | p[i + 3] << 8 | p[i + 4]);
         (p[i] == 38 ? pen.fg : pen.bg) = rgb;
@@ -268,12 +271,9 @@ TEST(TerminalRenderer, CursorShapeFollowsItsScanLines) {
     int style;  // DECSCUSR: 3 blinking underline, 1 blinking block
   };
   const Case cases[] = {
-      {"default underline", 1, 6, 7, true, 3},
-      {"insert block", 1, 0, 7, true, 1},
-      {"half block", 1, 4, 7, true, 1},
-      {"split cursor", 1, 6, 2, true, 1},
-      {"start above 7 hides", 1, 8, 7, false, 0},
-      {"not visible", 0, 6, 7, false, 0},
+      {"default underline", 1, 6, 7, true, 3},    {"insert block", 1, 0, 7, true, 1},
+      {"half block", 1, 4, 7, true, 1},           {"split cursor", 1, 6, 2, true, 1},
+      {"start above 7 hides", 1, 8, 7, false, 0}, {"not visible", 0, 6, 7, false, 0},
   };
   for (const Case& c : cases) {
     Screen s;
@@ -325,7 +325,7 @@ TEST(TerminalRenderer, GraphicsScreenInHalfBlocksWithItsText) {
   s.set_graphics_text_colour(3);
   s.move_cursor(2, 3);
   s.put_text("Yes or no");
-  s.draw_line(0, 97, 319, 97, 2);  // one pixel high, in the upper half of cell row 12
+  s.draw_line(0, 97, 319, 97, 2);     // one pixel high, in the upper half of cell row 12
   s.fill_box(160, 164, 163, 167, 1);  // a 4 x 4 block: the lower half of one cell
   s.move_cursor(10, 1);
   s.put_text("Q");
@@ -355,7 +355,9 @@ TEST(TerminalRenderer, FortyColumnsDoubleEachCell) {
   Screen s;
   s.set_text_mode(40);
   s.move_cursor(1, 1);
-  s.put_text("\xDA\xC4\xBF" "A\xDD");
+  s.put_text(
+      "\xDA\xC4\xBF"
+      "A\xDD");
   const auto pic = compose_picture(s);
   std::string row;
   for (int c = 0; c < 10; ++c) cp437::append_utf8(row, pic[static_cast<size_t>(c)].ch);

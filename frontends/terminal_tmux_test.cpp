@@ -117,7 +117,8 @@ class Tmux : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(std::system("tmux -V >/dev/null 2>&1"), 0)
         << "tmux is needed for the terminal front end tests (apt-get install tmux)";
-    const std::string id = std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string id =
+        std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     socket_ = "lpc-test-" + id;
     dir_ = fs::temp_directory_path() / ("lpc-tmux-" + id);
     fs::remove_all(dir_);
@@ -144,9 +145,10 @@ class Tmux : public ::testing::Test {
     const std::string out = tmux("-f /dev/null new-session -d -s t -x " + std::to_string(cols) + " -y " +
                                  std::to_string(rows) + " \"" + command + "\"");
     ASSERT_TRUE(out.empty()) << out;
-    ASSERT_TRUE(eventually([&] { return screen().find("Press keys") != std::string::npos ||
-                                        screen().find("this one is") != std::string::npos; }))
-        << "the front end did not draw:\n" << screen() << read_file(log());
+    ASSERT_TRUE(eventually([&] {
+      return screen().find("Press keys") != std::string::npos || screen().find("this one is") != std::string::npos;
+    })) << "the front end did not draw:\n"
+        << screen() << read_file(log());
     ASSERT_TRUE(eventually([&] { return child_pid() > 0; }));
   }
 

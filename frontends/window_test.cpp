@@ -2,6 +2,8 @@
 // Xvfb (started here when there is no display; without Xvfb the test fails).
 #ifdef LPC_HAVE_WINDOW
 
+#include "frontends/window/window.h"
+
 #include <SDL.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -19,7 +21,6 @@
 #include <thread>
 
 #include "frontends/render.h"
-#include "frontends/window/window.h"
 #include "frontends/window/window_keys.h"
 #include "platform/error.h"
 #include "platform/key_script.h"
@@ -41,12 +42,9 @@ TEST(WindowLayout, WholeScalesNearestFourToThree) {
     WindowLayout want;
   };
   const Case cases[] = {
-      {1280, 1000, {2, 5, 0, 0, 1280, 1000}},
-      {1920, 1080, {2, 5, 320, 40, 1280, 1000}},
-      {2000, 1500, {3, 7, 40, 50, 1920, 1400}},
-      {3200, 2400, {5, 12, 0, 0, 3200, 2400}},
-      {800, 600, {1, 2, 80, 100, 640, 400}},
-      {1279, 1000, {1, 2, 319, 300, 640, 400}},
+      {1280, 1000, {2, 5, 0, 0, 1280, 1000}},   {1920, 1080, {2, 5, 320, 40, 1280, 1000}},
+      {2000, 1500, {3, 7, 40, 50, 1920, 1400}}, {3200, 2400, {5, 12, 0, 0, 3200, 2400}},
+      {800, 600, {1, 2, 80, 100, 640, 400}},    {1279, 1000, {1, 2, 319, 300, 640, 400}},
       {600, 300, {0, 0, 100, 0, 400, 300}},  // too small for x1 y2: the largest 4:3 box
   };
   for (const Case& c : cases) EXPECT_EQ(window_layout(c.w, c.h), c.want) << c.w << " x " << c.h;
@@ -100,10 +98,10 @@ TEST(WindowKeys, KeyPressesAndActions) {
 class WindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    for (const char* lib : {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXrandr.so.2",
-                            "libXss.so.1", "libXfixes.so.3", "libxkbcommon.so.0", "libGL.so.1", "libGLX.so.0",
-                            "libEGL.so.1", "libGLX_mesa.so.0", "libglapi.so.0", "libdbus-1.so.3",
-                            "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+    for (const char* lib :
+         {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXrandr.so.2", "libXss.so.1",
+          "libXfixes.so.3", "libxkbcommon.so.0", "libGL.so.1", "libGLX.so.0", "libEGL.so.1", "libGLX_mesa.so.0",
+          "libglapi.so.0", "libdbus-1.so.3", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
       ::dlopen(lib, RTLD_NOW | RTLD_NODELETE);
     const char* d = std::getenv("DISPLAY");
     if (d && *d) return;

@@ -195,8 +195,7 @@ class SdlWindow final : public WindowFrontEnd {
       while (SDL_PollEvent(&e)) handle(e);
     }
     update_phases();
-    if (stale_ || screen.generation() != drawn_generation_ || blink_on_ != drawn_blink_ ||
-        cursor_on_ != drawn_cursor_)
+    if (stale_ || screen.generation() != drawn_generation_ || blink_on_ != drawn_blink_ || cursor_on_ != drawn_cursor_)
       show(screen);
   }
 
@@ -218,15 +217,19 @@ class SdlWindow final : public WindowFrontEnd {
       case SDL_KEYDOWN: {
         const KeyDownResult r = key_down(e.key.keysym.sym, e.key.keysym.mod);
         switch (r.action) {
-          case WindowAction::key: keys_.push_back(r.key); break;
-          case WindowAction::stop: throw StopRequest{};
+          case WindowAction::key:
+            keys_.push_back(r.key);
+            break;
+          case WindowAction::stop:
+            throw StopRequest{};
           case WindowAction::toggle_fullscreen:
             if (!e.key.repeat) set_fullscreen(!fullscreen());
             break;
           case WindowAction::screenshot:
             if (!e.key.repeat) screenshot();
             break;
-          case WindowAction::none: break;
+          case WindowAction::none:
+            break;
         }
         break;
       }
@@ -323,9 +326,9 @@ std::unique_ptr<FrontEnd> make_window_front_end(std::string* why) {
   SDL_SetWindowMinimumSize(window, 320, 240);
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  SDL_Texture* texture =
-      renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kFrameWidth, kFrameHeight)
-               : nullptr;
+  SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                                      kFrameWidth, kFrameHeight)
+                                  : nullptr;
   if (!texture) {
     const std::string e = SDL_GetError();
     if (renderer) SDL_DestroyRenderer(renderer);
