@@ -57,6 +57,11 @@ TEST(TerminalChild, DISABLED_RunInTerminal) {
       const Key k = c == 0 ? Key::ext(static_cast<uint8_t>(m.wait_key())) : Key::ch(static_cast<uint8_t>(c));
       log_line(log, key_to_script(k));
       if (k == Key::ch('q')) break;
+      if (k == Key::ch('b')) m.beep();
+      if (k == Key::ch('d')) {
+        m.delay_ms(600);
+        log_line(log, "delayed");
+      }
       const Cursor at = m.screen.cursor();
       m.screen.move_cursor(10, 1);
       m.screen.put_text("Last key: " + std::string(1, static_cast<char>(k.extended() ? '*' : k.code)));
@@ -217,6 +222,25 @@ TEST_F(Tmux, CtrlCEndsTheRunAndRestoresTheTerminal) {
   EXPECT_TRUE(logged("stopped"));
   EXPECT_TRUE(logged("cooked"));
   expect_restored();
+}
+
+TEST_F(Tmux, DelayKeepsKeysForLaterAndBeepRingsTheBell) {
+  start(80, 25);
+  ASSERT_FALSE(HasFatalFailure());
+  tmux("send-keys -t t d");
+  ASSERT_TRUE(eventually([&] { return logged("d"); }));
+  tmux("send-keys -t t a");  // typed while the program pauses
+  ASSERT_TRUE(eventually([&] { return logged("a"); })) << read_file(log());
+  const std::string l = read_file(log());
+  EXPECT_LT(l.find("delayed"), l.find("\na\n")) << l;
+  tmux("send-keys -t t b");
+  ASSERT_TRUE(eventually([&] { return logged("b"); }));
+  EXPECT_TRUE(eventually([&] { return pane("#{window_bell_flag}") == "1"; }));
+  tmux("send-keys -t t d");
+  ASSERT_TRUE(eventually([&] { return read_file(log()).ends_with("b\nd\n"); })) << read_file(log());
+  tmux("send-keys -t t C-c");  // ends the 600 ms pause at once
+  EXPECT_TRUE(eventually([&] { return logged("stopped"); }, 400)) << read_file(log());
+  EXPECT_TRUE(eventually([&] { return read_file(log()).ends_with("b\nd\nstopped\ncooked\n"); })) << read_file(log());
 }
 
 TEST_F(Tmux, TerminatingSignalRestoresTheTerminal) {
