@@ -431,17 +431,8 @@ TEST(Choiceq, ScreensMatchGoldenDumps) {
     t.b.frame_arg2 = "BBC";
     ASSERT_EQ(t.run(lesson::run_choiceq), "driver");
     const std::string dump = vpc::dump_screen(t.machine.screen);
-    const auto golden =
-        std::filesystem::path(__FILE__).parent_path() / "testdata" / (std::string("choiceq_") + c.name + ".dump");
-    if (std::getenv("UPDATE_GOLDEN")) {
-      std::filesystem::create_directories(golden.parent_path());
-      std::ofstream(golden, std::ios::binary) << dump;
-    }
-    std::ifstream in(golden, std::ios::binary);
-    ASSERT_TRUE(in) << golden << " is missing; run with UPDATE_GOLDEN=1 to write it";
-    std::stringstream want;
-    want << in.rdbuf();
-    EXPECT_EQ(dump, want.str());
+    EXPECT_TRUE(testkit::matches_golden(dump, std::filesystem::path(__FILE__).parent_path() / "testdata" /
+                                                  (std::string("choiceq_") + c.name + ".dump")));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <random>
+#include <sstream>
 
 #include "common/shared_block.h"
 #include "platform/dump.h"
@@ -81,5 +82,44 @@ std::string Bench::text_at(int r, int c, int n) const {
 }
 
 uint8_t Bench::attr_at(int r, int c) const { return machine.screen.cell(machine.screen.visible_page(), r, c).attr; }
+
+::testing::AssertionResult matches_golden(const std::string& actual, const fs::path& golden) {
+  fs::path kept = golden;
+  kept += ".actual.txt";
+  if (std::getenv("UPDATE_GOLDEN")) {
+    fs::create_directories(golden.parent_path());
+    std::ofstream(golden, std::ios::binary) << actual;
+  }
+  std::ifstream in(golden, std::ios::binary);
+  if (!in) {
+    return ::testing::AssertionFailure() << golden << " is missing; run with UPDATE_GOLDEN=1 to write it";
+  }
+  std::stringstream want_stream;
+  want_stream << in.rdbuf();
+  const std::string want = want_stream.str();
+  if (want == actual) {
+    std::error_code ec;
+    fs::remove(kept, ec);
+    return ::testing::AssertionSuccess();
+  }
+  std::ofstream(kept, std::ios::binary) << actual;
+  std::istringstream a(actual), w(want);
+  std::string la, lw;
+  int line = 0;
+  for (;;) {
+    ++line;
+    const bool ga = static_cast<bool>(std::getline(a, la));
+    const bool gw = static_cast<bool>(std::getline(w, lw));
+    if (!ga && !gw) break;
+    if (la != lw || ga != gw) {
+      size_t col = 0;
+      while (col < la.size() && col < lw.size() && la[col] == lw[col]) ++col;
+      return ::testing::AssertionFailure()
+             << golden.filename() << " differs at line " << line << ", byte " << col + 1 << "\n  want: " << lw
+             << "\n  got:  " << la << "\n  actual dump kept in " << kept;
+    }
+  }
+  return ::testing::AssertionFailure() << golden.filename() << " differs (line ends); actual dump kept in " << kept;
+}
 
 }  // namespace testkit

@@ -1,6 +1,8 @@
 // Test helpers: a headless machine with a small lesson on disk.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -47,5 +49,10 @@ struct Bench {
   int fg_at(int r, int c) const { return attr_at(r, c) & 15; }
   int bg_at(int r, int c) const { return (attr_at(r, c) >> 4) & 7; }
 };
+
+// Compares a screen dump with a reviewed golden file. On a difference the
+// result names the first differing line and column and the actual dump is kept
+// beside the golden as NAME.actual.txt; UPDATE_GOLDEN=1 rewrites the golden.
+::testing::AssertionResult matches_golden(const std::string& actual, const std::filesystem::path& golden);
 
 }  // namespace testkit
