@@ -1,3 +1,4 @@
+// The program table of the nine lesson programs.
 #include "app/programs.h"
 
 #include "choiceq/choiceq.h"

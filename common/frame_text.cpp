@@ -1,3 +1,4 @@
+// Block readers, the bounded "&" substitution, the reflow and the writing of lines.
 #include "common/frame_text.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The skeleton of every program: the deferred pause, prompt blanking, quit check, return, wait_space.
 #include "common/module.h"
 
 #include <algorithm>

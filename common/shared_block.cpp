@@ -1,3 +1,4 @@
+// Completing and checking the shared block; the one rounding; the numeric value of a text.
 #include "common/shared_block.h"
 
 #include <cctype>

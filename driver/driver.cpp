@@ -1,3 +1,4 @@
+// The bundled lesson driver: sign-in, the block for each frame, the prompt, quit and closing.
 #include "driver/driver.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// The frame index file: label, first and last record, source line.
 #include "driver/frame_index.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// A lesson folder loaded and checked for play: script, index, record file, images.
 #include "driver/lesson_plan.h"
 
 #include "driver/lesson_error.h"

@@ -1,3 +1,4 @@
+// Reading the TOML lesson script into frames, parameters and learner questions.
 #include "driver/lesson_script.h"
 
 #include <toml++/toml.h>

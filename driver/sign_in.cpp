@@ -1,3 +1,4 @@
+// The driver's sign-in screen, drawn with the machine's own console operations.
 #include "driver/sign_in.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The screen model as RGB dots, and a PNG writer that needs no library.
 #include "frontends/render.h"
 
 #include <array>

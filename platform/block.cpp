@@ -1,3 +1,4 @@
+// The machine's block of named fields: lookup, adding and setting by name.
 #include "platform/block.h"
 
 namespace vpc {

@@ -1,3 +1,4 @@
+// The text dump of the visible screen, for tests, shots and drivers.
 #include "platform/dump.h"
 
 #include "platform/cp437.h"

@@ -1,3 +1,4 @@
+// DOS names onto host folders, record files read whole, memory-image files.
 #include "platform/files.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The program table and the loop that runs programs in turn on one machine.
 #include "platform/host.h"
 
 #include "platform/error.h"

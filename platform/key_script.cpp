@@ -1,3 +1,4 @@
+// The key-script notation and the headless front end that types from it.
 #include "platform/key_script.h"
 
 #include <chrono>

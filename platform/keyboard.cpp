@@ -1,3 +1,4 @@
+// The key queue: function-key texts, polls and waits, the two halves of an extended key.
 #include "platform/keyboard.h"
 
 #include "platform/error.h"

@@ -1,3 +1,4 @@
+// The machine's own operations: speaker, delays, the text colour byte, file 1, memory images, switching.
 #include "platform/machine.h"
 
 #include <filesystem>

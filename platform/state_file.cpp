@@ -1,3 +1,4 @@
+// Reading and writing the machine state file; every fault names the field.
 #include "platform/state_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The test kit: temporary folders, record files, a headless bench, golden dumps.
 #include "tests/testkit.h"
 
 #include <fstream>

@@ -1,3 +1,4 @@
+// lesson check: every frame against the screen limits of its module.
 #include "tools/check.h"
 
 #include <cmath>

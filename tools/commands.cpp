@@ -1,3 +1,4 @@
+// The lesson subcommands build, check and shots.
 #include "tools/commands.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The lesson source compiler: records, two-record splits, escapes, the frame index.
 #include "tools/lesson_source.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// lesson shots: the lesson played headless, every screen as PNG and text, a contact sheet.
 #include "tools/shots.h"
 
 #include <cstdio>
