@@ -11,17 +11,28 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Exported by the AddressSanitizer runtime of both compilers.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include "app/runner.h"
 #include "driver/lesson_plan.h"
 #include "platform/key_script.h"
 
 namespace {
 
+// The memory in use, in KiB. Under AddressSanitizer the resident size grows
+// with its quarantine of freed blocks, so there the live heap is counted.
 long resident_kib() {
+#if defined(__SANITIZE_ADDRESS__)
+  return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
   std::ifstream statm("/proc/self/statm");
   long size = 0, resident = 0;
   statm >> size >> resident;
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
+#endif
 }
 
 TEST(Soak, DemoLessonInALoopDoesNotGrow) {
@@ -41,7 +52,7 @@ TEST(Soak, DemoLessonInALoopDoesNotGrow) {
     if (++plays == 2) after_first = resident_kib();  // warm: allocator pools and statics settled
   }
   const long at_end = resident_kib();
-  std::printf("soak: %ld plays, %ld frames, %ld switches; resident %ld KiB after 2 plays, %ld KiB at the end\n",
+  std::printf("soak: %ld plays, %ld frames, %ld switches; in use %ld KiB after 2 plays, %ld KiB at the end\n",
               plays, frames, switches, after_first, at_end);
   // A leak of even a few hundred bytes a switch would show as megabytes here.
   EXPECT_LT(at_end - after_first, 2048) << "memory grew across " << switches << " switches";
