@@ -1,0 +1,148 @@
+// The demo lesson played in a real terminal: the lesson executable in an
+// 80 x 25 tmux pane, typed to with the keys of the demo's own key script.
+// tmux is required: without it the test fails, it never passes by skipping.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/key_script.h"
+#include "tests/testkit.h"
+#include "tests/tmux.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TmuxKey {
+  std::string text;
+  bool literal = false;  // typed as text, not a key name
+  bool ahead = false;    // sent at once after the key before it
+};
+
+// A key of the key script as tmux sends it.
+TmuxKey tmux_key(const vpc::ScriptKey& k) {
+  TmuxKey t;
+  t.ahead = k.ahead;
+  if (k.key.extended()) {
+    switch (k.key.scan) {
+      case vpc::scan::Left: t.text = "Left"; break;
+      case vpc::scan::Right: t.text = "Right"; break;
+      case vpc::scan::Up: t.text = "Up"; break;
+      case vpc::scan::Down: t.text = "Down"; break;
+      case vpc::scan::Home: t.text = "Home"; break;
+      case vpc::scan::End: t.text = "End"; break;
+      case vpc::scan::PgUp: t.text = "PPage"; break;
+      case vpc::scan::PgDn: t.text = "NPage"; break;
+      case vpc::scan::Ins: t.text = "IC"; break;
+      case vpc::scan::Del: t.text = "DC"; break;
+      default:
+        if (k.key.scan >= vpc::scan::F1 && k.key.scan <= vpc::scan::F10)
+          t.text = "F" + std::to_string(k.key.scan - vpc::scan::F1 + 1);
+    }
+    return t;
+  }
+  switch (k.key.code) {
+    case ' ': t.text = "Space"; return t;
+    case 13: t.text = "Enter"; return t;
+    case 9: t.text = "Tab"; return t;
+    case 8: t.text = "BSpace"; return t;
+    case 27: t.text = "Escape"; return t;
+    case '{': t.text = "{"; t.literal = true; return t;
+    default: t.text = vpc::key_to_script(k.key); t.literal = true; return t;
+  }
+}
+
+bool has(const std::string& screen, const std::string& text) { return screen.find(text) != std::string::npos; }
+
+TEST(TmuxLesson, DemoPlaysFromSignInToTheClosingFrameAndRestoresTheTerminal) {
+  ASSERT_TRUE(testkit::tmux_available()) << "tmux is needed for the end-to-end tests (apt-get install tmux)";
+  const auto t0 = std::chrono::steady_clock::now();
+  testkit::TempDir dir;
+  fs::copy(fs::path(LPC_SOURCE_DIR) / "lessons/demo", dir.path() / "demo", fs::copy_options::recursive);
+  const auto script_file = dir.path() / "demo/demo-keys.txt";
+  std::vector<TmuxKey> keys;
+  for (const auto& k : vpc::parse_key_script(testkit::read_text(script_file), script_file.string())) {
+    keys.push_back(tmux_key(k));
+    ASSERT_FALSE(keys.back().text.empty()) << "no tmux name for " << vpc::key_to_script(k.key);
+  }
+  ASSERT_GT(keys.size(), 50u);
+
+  const fs::path status = dir.path() / "status", stty = dir.path() / "stty";
+  testkit::Tmux tmux;
+  const std::string out =
+      tmux.start(80, 25,
+                 testkit::shell_quote(LPC_BIN_DIR "/lesson") + " --terminal --lesson " +
+                     testkit::shell_quote((dir.path() / "demo").string()) + "; echo \"exit $?\" > " +
+                     testkit::shell_quote(status.string()) + "; stty -a > " + testkit::shell_quote(stty.string()) +
+                     "; sleep 120");
+  ASSERT_EQ(out, "");
+  ASSERT_TRUE(testkit::eventually([&] { return has(tmux.screen(), "Your first name"); })) << tmux.screen();
+  EXPECT_EQ(tmux.format("#{alternate_on}"), "1");
+
+  // Every distinct screen the learner saw, in order.
+  std::vector<std::string> seen{tmux.screen()};
+  for (size_t i = 0; i < keys.size() && !fs::exists(status); ++i) {
+    if (keys[i].literal)
+      tmux.text(keys[i].text);
+    else
+      tmux.keys(keys[i].text);
+    if (i + 1 < keys.size() && keys[i + 1].ahead) continue;
+    // The key has been taken once the screen changes; a key that changes
+    // nothing is given a short while. Then the screen settles, so that the
+    // next key is not typed into a frame that discards keys typed ahead.
+    const std::string before = seen.back();
+    testkit::eventually([&] { return tmux.screen() != before || fs::exists(status); }, 2000);
+    std::string now = tmux.screen();
+    for (int still = 0; still < 3 && !fs::exists(status);) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      const std::string again = tmux.screen();
+      still = again == now ? still + 1 : 0;
+      now = again;
+    }
+    if (now != seen.back()) seen.push_back(now);
+  }
+
+  auto saw = [&](std::initializer_list<const char*> texts) {
+    for (const auto& s : seen) {
+      bool all = true;
+      for (const char* t : texts) all = all && has(s, t);
+      if (all) return true;
+    }
+    return false;
+  };
+  auto last_screens = [&] {
+    std::string s;
+    for (size_t i = seen.size() > 3 ? seen.size() - 3 : 0; i < seen.size(); ++i) s += seen[i] + "----\n";
+    return s;
+  };
+  EXPECT_TRUE(saw({"Your first name", "Sam"})) << "the sign-in echoes what is typed";
+  EXPECT_TRUE(saw({"Examples say his (M) or her (F)"}));
+  EXPECT_TRUE(saw({"Press SPACE to open the next window"}));
+  EXPECT_TRUE(saw({"Type A,B or C -"})) << "the wide questions' prompt";
+  EXPECT_TRUE(saw({"YOUR WORKSHEET", "OBJECTIVES", "BENEFITS", "FEATURES"}));
+  EXPECT_TRUE(saw({"HELP ON WRITING"})) << "F2 on the worksheet";
+  EXPECT_TRUE(saw({"Simplify the handling of our mail"})) << "the worksheet line as typed";
+  EXPECT_TRUE(saw({"Saves an hour a day"}));
+  EXPECT_TRUE(saw({"Well done, Sam!"})) << "the closing frame, with the learner's name\n" << last_screens();
+
+  ASSERT_TRUE(testkit::eventually([&] { return fs::exists(stty) && fs::file_size(stty) > 0; }))
+      << "the lesson did not end; its screen:\n"
+      << tmux.screen();
+  EXPECT_EQ(testkit::read_text(status), "exit 0\n");
+  const std::string modes = testkit::read_text(stty);
+  EXPECT_TRUE(testkit::has_word(modes, "icanon")) << modes;
+  EXPECT_TRUE(testkit::has_word(modes, "echo")) << modes;
+  EXPECT_EQ(tmux.format("#{alternate_on}"), "0") << "still on the alternate screen";
+  EXPECT_EQ(tmux.format("#{cursor_flag}"), "1") << "the cursor is still hidden";
+  EXPECT_FALSE(has(tmux.screen(), "Well done")) << "the shell's screen is back:\n" << tmux.screen();
+
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  RecordProperty("seconds", std::to_string(seconds));
+  EXPECT_LT(seconds, 90) << "the demo took too long over tmux";
+}
+
+}  // namespace
