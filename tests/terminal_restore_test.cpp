@@ -1,0 +1,238 @@
+// The terminal comes back however a run in the terminal front end ends: the
+// real executables in a tmux pane, stopped by a signal from outside or by the
+// platform's report mid-run. After each the pane's shell records the exit
+// status and `stty -a`, and every byte the program wrote is kept to check
+// what it wrote last. tmux is required: without it these tests fail.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/testkit.h"
+#include "tests/tmux.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testkit::shell_quote;
+
+// A copy of the wframe example in dir; with long_last_window its third window
+// gets twelve lines, so that the last one would fall on row 26.
+fs::path wframe_example(const fs::path& dir, bool long_last_window) {
+  const fs::path example = fs::path(LPC_SOURCE_DIR) / "wframe/example";
+  for (const char* f : {"state.json", "un3a.dat", "clrwnd2.bin"}) fs::copy_file(example / f, dir / f);
+  if (long_last_window) {
+    std::string records = testkit::read_text(dir / "un3a.dat");
+    std::string state = testkit::read_text(dir / "state.json");
+    const std::string last = "\"frame_last\": 69";
+    EXPECT_EQ(records.size(), 69u * 40) << "the example's lesson file changed";
+    EXPECT_EQ(records.substr(68 * 40, 1), ">") << "the third window's end marker moved";
+    EXPECT_NE(state.find(last), std::string::npos);
+    std::string more;
+    for (int i = 0; i < 6; ++i) more += testkit::records({"  one line too many"});
+    records.insert(68 * 40, more);
+    state.replace(state.find(last), last.size(), "\"frame_last\": 75");
+    std::ofstream(dir / "un3a.dat", std::ios::binary) << records;
+    std::ofstream(dir / "state.json", std::ios::binary) << state;
+  }
+  return dir / "state.json";
+}
+
+// The last SGR sequence ("ESC [ params m") in bytes before end.
+std::string last_sgr(const std::string& bytes, size_t end) {
+  for (size_t at = bytes.rfind("\x1b[", end); at != std::string::npos;
+       at = at == 0 ? std::string::npos : bytes.rfind("\x1b[", at - 1)) {
+    size_t i = at + 2;
+    while (i < end && (std::isdigit(static_cast<unsigned char>(bytes[i])) || bytes[i] == ';' || bytes[i] == ':')) ++i;
+    if (i < end && bytes[i] == 'm') return bytes.substr(at, i + 1 - at);
+  }
+  return "";
+}
+
+// Keys one at a time, each once the screen has shown the one before: a frame
+// discards keys typed ahead.
+void type_keys(testkit::Tmux& tmux, const std::string& names) {
+  std::istringstream in(names);
+  std::string key;
+  while (in >> key) {
+    const std::string before = tmux.screen();
+    tmux.keys(key);
+    testkit::eventually([&] { return tmux.screen() != before; }, 2000);
+  }
+}
+
+enum class Program { wframe, lesson };
+
+struct Ending {
+  const char* name;
+  Program program;
+  int signal;                // sent with kill(2) while the program waits for a key; 0: none
+  const char* keys;          // typed before that, tmux key names, each once the one before has shown
+  const char* shown;         // what the keys bring on the screen, awaited before the signal
+  bool missing_clear_window; // the wframe state's clrwnd2.bin is removed
+  bool long_last_window;     // wframe's third window runs off the screen
+  int exit_status;           // as the pane's shell reports it
+  const char* message;       // printed by the program after the terminal is back
+};
+
+void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
+
+class TerminalRestore : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(TerminalRestore, TheTerminalIsPutBack) {
+  const Ending& e = GetParam();
+  ASSERT_TRUE(testkit::tmux_available()) << "tmux is needed for the end-to-end tests (apt-get install tmux)";
+  testkit::TempDir dir;
+  std::string program;
+  std::string waiting_text;
+  if (e.program == Program::wframe) {
+    const fs::path state = wframe_example(dir.path(), e.long_last_window);
+    if (e.missing_clear_window) fs::remove(dir.path() / "clrwnd2.bin");
+    program = shell_quote(LPC_BIN_DIR "/wframe") + " --state " + shell_quote(state.string()) + " --terminal";
+    waiting_text = "Press SPACE to continue";
+  } else {
+    program = shell_quote(LPC_BIN_DIR "/lesson") + " --terminal --lesson " +
+              shell_quote((fs::path(LPC_SOURCE_DIR) / "lessons/demo").string());
+    waiting_text = "Your first name";
+  }
+  ASSERT_FALSE(HasFatalFailure());
+  const fs::path go = dir.path() / "go", pid = dir.path() / "pid", status = dir.path() / "status",
+                 stty = dir.path() / "stty", output = dir.path() / "output";
+  // The program starts once the pane's output is being recorded; no core
+  // file from SIGQUIT.
+  const std::string command = "while [ ! -e " + shell_quote(go.string()) + " ]; do sleep 0.02; done; ulimit -c 0; " +
+                              "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " + shell_quote(pid.string()) + " " + program +
+                              "; echo \"exit $?\" > " + shell_quote(status.string()) + "; stty -a > " +
+                              shell_quote(stty.string()) + "; sleep 120";
+  testkit::Tmux tmux;
+  ASSERT_EQ(tmux.start(80, 25, command), "");
+  tmux.record_output(output);
+  std::ofstream(go).put('\n');
+
+  if (e.signal != 0) {
+    ASSERT_TRUE(testkit::eventually([&] { return tmux.screen().find(waiting_text) != std::string::npos; }))
+        << tmux.screen();
+    type_keys(tmux, e.keys);
+    if (*e.shown) {
+      ASSERT_TRUE(testkit::eventually([&] { return tmux.screen().find(e.shown) != std::string::npos; }))
+          << tmux.screen();
+    }
+    const int child = std::atoi(testkit::read_text(pid).c_str());
+    ASSERT_GT(child, 0);  // never kill(0) or kill(-1)
+    ASSERT_EQ(::kill(child, e.signal), 0);
+  } else if (*e.keys) {
+    ASSERT_TRUE(testkit::eventually([&] { return tmux.screen().find(waiting_text) != std::string::npos; }))
+        << tmux.screen();
+    type_keys(tmux, e.keys);
+  }
+
+  ASSERT_TRUE(testkit::eventually([&] { return fs::exists(stty) && fs::file_size(stty) > 0; }))
+      << "the program did not end; the pane:\n"
+      << tmux.screen();
+  EXPECT_EQ(testkit::read_text(status), "exit " + std::to_string(e.exit_status) + "\n");
+
+  const std::string modes = testkit::read_text(stty);
+  for (const char* flag : {"icanon", "echo", "isig", "icrnl", "opost"})
+    EXPECT_TRUE(testkit::has_word(modes, flag)) << flag << " is off:\n" << modes;
+  EXPECT_EQ(tmux.format("#{alternate_on}"), "0") << "still on the alternate screen";
+  EXPECT_EQ(tmux.format("#{cursor_flag}"), "1") << "the cursor is still hidden";
+
+  // What the program wrote last: the cursor shown, the colours reset, the
+  // main screen back.
+  ASSERT_TRUE(testkit::eventually([&] { return testkit::read_text(output).find("\x1b[?1049l") != std::string::npos; }))
+      << "the program never left the alternate screen";
+  const std::string bytes = testkit::read_text(output);
+  const size_t entered = bytes.rfind("\x1b[?1049h"), left = bytes.rfind("\x1b[?1049l");
+  ASSERT_NE(entered, std::string::npos);
+  EXPECT_LT(entered, left);
+  const size_t shown = bytes.rfind("\x1b[?25h");
+  const size_t hidden = bytes.rfind("\x1b[?25l");
+  EXPECT_TRUE(shown != std::string::npos && (hidden == std::string::npos || hidden < shown)) << "cursor left hidden";
+  const std::string sgr = last_sgr(bytes, left);
+  EXPECT_TRUE(sgr == "\x1b[0m" || sgr == "\x1b[m") << "the last colours set: ESC" << sgr.substr(1);
+
+  // A report is readable on the shell's screen, in the shell's colours.
+  if (*e.message) {
+    std::string line_with_message;
+    for (int row = 0; row < 25 && line_with_message.empty(); ++row)
+      if (tmux.line(row).find(e.message) != std::string::npos) line_with_message = tmux.line(row);
+    EXPECT_FALSE(line_with_message.empty()) << "no \"" << e.message << "\" in the pane:\n" << tmux.screen();
+    const std::string coloured = tmux.screen(true);
+    const size_t at = coloured.find(e.message);
+    ASSERT_NE(at, std::string::npos);
+    const size_t line_start = coloured.rfind('\n', at) == std::string::npos ? 0 : coloured.rfind('\n', at) + 1;
+    const size_t line_end = coloured.find('\n', at);
+    EXPECT_EQ(coloured.substr(line_start, line_end - line_start).find('\x1b'), std::string::npos)
+        << "the report is shown in the lesson's colours";
+    // And it was written after the main screen came back, never before.
+    const size_t said = bytes.find(e.message);
+    ASSERT_NE(said, std::string::npos) << "the report is not among the bytes written";
+    EXPECT_GT(said, left) << "the report went to the alternate screen";
+  }
+}
+
+const Ending kEndings[] = {
+    {"wframe_sigint", Program::wframe, SIGINT, "", "", false, false, 128 + SIGINT, ""},
+    {"wframe_sigterm", Program::wframe, SIGTERM, "", "", false, false, 128 + SIGTERM, ""},
+    {"wframe_sighup", Program::wframe, SIGHUP, "", "", false, false, 128 + SIGHUP, ""},
+    {"wframe_sigquit", Program::wframe, SIGQUIT, "", "", false, false, 128 + SIGQUIT, ""},
+    // After a key: the page has been drawn and redrawn.
+    {"wframe_sigterm_in_second_window", Program::wframe, SIGTERM, "Space", "2. BENEFITS", false, false, 128 + SIGTERM,
+     ""},
+    {"lesson_sighup", Program::lesson, SIGHUP, "", "", false, false, 128 + SIGHUP, ""},
+    {"lesson_sigterm_while_typing", Program::lesson, SIGTERM, "S a", "Sa", false, false, 128 + SIGTERM, ""},
+    // Raised in the third window, after two keys.
+    {"wframe_text_off_the_screen", Program::wframe, 0, "Space Space", "", false, true, 1,
+     "wframe: Illegal function call"},
+    {"wframe_clear_window_file_missing", Program::wframe, 0, "", "", true, false, 1,
+     "wframe: File not found: A:clrwnd2.bin"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Endings, TerminalRestore, ::testing::ValuesIn(kEndings),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A frame survives the terminal going below 80 x 24 and back: the same
+// picture, colours included, and the frame still takes its keys.
+TEST(TerminalResize, WframeWindowComesBackWholeAfterShrinkingTo70x20) {
+  ASSERT_TRUE(testkit::tmux_available()) << "tmux is needed for the end-to-end tests (apt-get install tmux)";
+  testkit::TempDir dir;
+  const fs::path state = wframe_example(dir.path(), false);
+  const fs::path status = dir.path() / "status";
+  testkit::Tmux tmux;
+  ASSERT_EQ(tmux.start(80, 25,
+                       shell_quote(LPC_BIN_DIR "/wframe") + " --state " + shell_quote(state.string()) +
+                           " --terminal; echo \"exit $?\" > " + shell_quote(status.string()) + "; sleep 120"),
+            "");
+  ASSERT_TRUE(testkit::eventually([&] { return tmux.screen().find("1. OBJECTIVES") != std::string::npos; }))
+      << tmux.screen();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::string before = tmux.screen(true);
+  const std::string cursor = tmux.format("#{cursor_y},#{cursor_x}");
+
+  tmux.command("resize-window -t t -x 70 -y 20");
+  EXPECT_TRUE(testkit::eventually([&] { return tmux.screen().find("this one is 70") != std::string::npos; }))
+      << tmux.screen();
+  tmux.keys("Space");  // typed while the picture cannot be seen: dropped
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  tmux.command("resize-window -t t -x 80 -y 25");
+  EXPECT_TRUE(testkit::eventually([&] { return tmux.screen(true) == before; })) << "before:\n"
+                                                                               << before << "after:\n"
+                                                                               << tmux.screen(true);
+  EXPECT_EQ(tmux.format("#{cursor_y},#{cursor_x}"), cursor);
+
+  tmux.keys("Space");
+  EXPECT_TRUE(testkit::eventually([&] { return tmux.screen().find("2. BENEFITS") != std::string::npos; }))
+      << tmux.screen();
+  tmux.keys("Space");
+  EXPECT_TRUE(testkit::eventually([&] { return fs::exists(status); })) << tmux.screen();
+  EXPECT_EQ(testkit::read_text(status), "exit 0\n");
+}
+
+}  // namespace
