@@ -68,7 +68,23 @@ void type_keys(testkit::Tmux& tmux, const std::string& names) {
   }
 }
 
-enum class Program { wframe, lesson };
+// A copy of the demo lesson in dir whose first frame is the windowed page,
+// without the clrwnd2.bin that page loads.
+fs::path lesson_without_clear_window(const fs::path& dir) {
+  const fs::path lesson = dir / "demo";
+  fs::copy(fs::path(LPC_SOURCE_DIR) / "lessons/demo", lesson, fs::copy_options::recursive);
+  fs::remove(lesson / "clrwnd2.bin");
+  std::string script = testkit::read_text(lesson / "lesson.toml");
+  script = script.substr(0, script.find("[[frame]]")) +
+           "[[frame]]\nmodule = \"persona2\"\n\n"
+           "[[frame]]\nlabel = \"three-windows\"\nmodule = \"wframe\"\n\n"
+           "[[frame]]\nlabel = \"goodbye\"\nmodule = \"gframe\"\nlayout = \"2\"\n"
+           "args = [\"4\", \"3\", \"\", \"WRAP\", \"1\"]\nclosing = true\n";
+  std::ofstream(lesson / "lesson.toml", std::ios::binary) << script;
+  return lesson;
+}
+
+enum class Program { wframe, lesson, lesson_without_clear_window };
 
 struct Ending {
   const char* name;
@@ -97,10 +113,16 @@ TEST_P(TerminalRestore, TheTerminalIsPutBack) {
     if (e.missing_clear_window) fs::remove(dir.path() / "clrwnd2.bin");
     program = shell_quote(LPC_BIN_DIR "/wframe") + " --state " + shell_quote(state.string()) + " --terminal";
     waiting_text = "Press SPACE to continue";
-  } else {
+  } else if (e.program == Program::lesson) {
     program = shell_quote(LPC_BIN_DIR "/lesson") + " --terminal --lesson " +
               shell_quote((fs::path(LPC_SOURCE_DIR) / "lessons/demo").string());
     waiting_text = "Your first name";
+  } else {
+    // Every learner text given: no sign-in, the page starts at once.
+    program = shell_quote(LPC_BIN_DIR "/lesson") + " --terminal --lesson " +
+              shell_quote(lesson_without_clear_window(dir.path()).string()) +
+              " --name Sam --sex F --learner b=franker --learner c=Mailright --learner d=offices --learner e=Alex"
+              " --learner f=manager";
   }
   ASSERT_FALSE(HasFatalFailure());
   const fs::path go = dir.path() / "go", pid = dir.path() / "pid", status = dir.path() / "status",
@@ -192,6 +214,9 @@ const Ending kEndings[] = {
     {"wframe_text_off_the_screen", Program::wframe, 0, "Space Space", "", false, true, 1,
      "wframe: Illegal function call"},
     {"wframe_clear_window_file_missing", Program::wframe, 0, "", "", true, false, 1,
+     "wframe: File not found: A:clrwnd2.bin"},
+    // The same report from a frame of the whole lesson, through the runner.
+    {"lesson_frame_reports", Program::lesson_without_clear_window, 0, "", "", false, false, 1,
      "wframe: File not found: A:clrwnd2.bin"},
 };
 
