@@ -260,4 +260,42 @@ TEST(TerminalResize, WframeWindowComesBackWholeAfterShrinkingTo70x20) {
   EXPECT_EQ(testkit::read_text(status), "exit 0\n");
 }
 
+// The terminal going away (its pane closed) ends the program, also when
+// SIGHUP is ignored (nohup): the input closes, and nothing keeps it waiting
+// on a terminal that will never answer.
+bool ended(int pid) {
+  const std::string stat = testkit::read_text("/proc/" + std::to_string(pid) + "/stat");
+  return stat.empty() || stat.substr(stat.rfind(')') + 2, 1) == "Z";
+}
+
+bool ignores_sighup(int pid) {
+  const std::string status = testkit::read_text("/proc/" + std::to_string(pid) + "/status");
+  const size_t at = status.find("SigIgn:");
+  return at != std::string::npos && (std::stoull(status.substr(at + 7), nullptr, 16) & (1ull << (SIGHUP - 1))) != 0;
+}
+
+TEST(TerminalClosing, TheProgramEndsWhenItsPaneIsClosed) {
+  ASSERT_TRUE(testkit::tmux_available()) << "tmux is needed for the end-to-end tests (apt-get install tmux)";
+  for (const char* hangup : {"", "trap '' HUP; "}) {
+    SCOPED_TRACE(*hangup ? "SIGHUP ignored" : "SIGHUP as it comes");
+    testkit::TempDir dir;
+    const fs::path state = wframe_example(dir.path(), false), pid = dir.path() / "pid";
+    testkit::Tmux tmux;
+    ASSERT_EQ(tmux.start(80, 25,
+                         std::string(hangup) + "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " + shell_quote(pid.string()) +
+                             " " + shell_quote(LPC_BIN_DIR "/wframe") + " --state " + shell_quote(state.string()) +
+                             " --terminal; sleep 120"),
+              "");
+    ASSERT_TRUE(testkit::eventually([&] { return tmux.screen().find("1. OBJECTIVES") != std::string::npos; }))
+        << tmux.screen();
+    const int child = std::atoi(testkit::read_text(pid).c_str());
+    ASSERT_GT(child, 0);
+    ASSERT_FALSE(ended(child));
+    EXPECT_EQ(ignores_sighup(child), *hangup != 0);
+    tmux.command("kill-pane -t t");
+    EXPECT_TRUE(testkit::eventually([&] { return ended(child); }, 3000)) << "still running on a closed terminal";
+    if (!ended(child)) ::kill(child, SIGKILL);
+  }
+}
+
 }  // namespace
