@@ -33,9 +33,12 @@ void HelpPage::read_help_text() {
   // Records past the end of a short help.dat read as NUL bytes: the text ends
   // with the last record the file holds, so the bound for the first record of
   // a pair is at most one past it (pairs start below the bound).
+  // Only 21 lines fit on the page, so no pair past the 21st is read: a long
+  // help text is cut there instead of overflowing the line buffer.
   const long count = mod_.m.file1()->record_count();
   const long last = mod_.whole(mod_.block.frame_last, "frame_last");
-  const long bound = std::min(last, count + 1);
+  const long page_end = kHelpFirstRecord + 2L * kHelpMaxLines;
+  const long bound = std::min({last, count + 1, page_end});
   {
     BoundGuard guard(mod_.block.frame_last, static_cast<float>(bound));
     read_block(mod_, lines_, kHelpFirstRecord, LineForm::pair_strict);

@@ -82,6 +82,9 @@ struct HelpCase {
 TEST(PrepareHelpPage, ReadsTheHelpTextUpToItsEndAndNoFurther) {
   std::vector<std::string> many;
   for (int i = 1; i <= 25; ++i) many.insert(many.end(), {"help line " + std::to_string(i), ""});
+  // More lines than the line buffer holds: the page still shows its first 21.
+  std::vector<std::string> too_many = many;
+  for (int i = 26; i <= 90; ++i) too_many.insert(too_many.end(), {"help line " + std::to_string(i), ""});
   std::vector<std::string> first21;
   for (int i = 1; i <= 21; ++i) first21.push_back("help line " + std::to_string(i) + std::string(40, ' '));
   const HelpCase cases[] = {
@@ -99,6 +102,7 @@ TEST(PrepareHelpPage, ReadsTheHelpTextUpToItsEndAndNoFurther) {
       {"a file of three records", records({"a", "b", "c"}), 200, {}},
       {"an empty file", "", 200, {}},
       {"more than 21 lines: the first 21", help_file(many), 200, first21},
+      {"more than 85 lines: the first 21", help_file(too_many), 400, first21},
   };
   for (const HelpCase& c : cases) {
     SCOPED_TRACE(c.name);
