@@ -72,13 +72,12 @@ Tmux::Tmux() {
 }
 
 Tmux::~Tmux() {
-  const std::string socket_file = format("#{socket_path}");
   command("kill-server");
-  // tmux leaves its socket file behind.
-  if (socket_file.find(socket_) != std::string::npos) {
-    std::error_code ec;
-    fs::remove(socket_file, ec);
-  }
+  // tmux leaves its socket file behind, also when the server ended by itself
+  // with its last pane.
+  const char* tmp = std::getenv("TMUX_TMPDIR");
+  std::error_code ec;
+  fs::remove(fs::path(tmp && *tmp ? tmp : "/tmp") / ("tmux-" + std::to_string(::getuid())) / socket_, ec);
 }
 
 std::string Tmux::start(int cols, int rows, const std::string& cmd) {
