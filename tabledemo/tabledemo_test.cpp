@@ -192,6 +192,17 @@ TEST(Tabledemo, LayoutOneDrawsThePlaceholderTableTwice) {
   }
 }
 
+TEST(Tabledemo, LayoutOneDrawsOnPageZeroWhereverOutputWentBefore) {
+  // The same 80-column screen with output going to the hidden page 2: only
+  // the page selection brings it back to the page on view.
+  TableBench t({"Frame text"}, " ", "1", 1);
+  t.machine.screen.set_pages(2, 0);
+  ASSERT_EQ(t.run_watching(), "driver");
+  EXPECT_EQ(t.machine.screen.active_page(), 0);
+  EXPECT_EQ(t.text_at(3, 7, 11), "Objective 2");
+  EXPECT_EQ(t.text_at(17, 21, 10), "Frame text");
+}
+
 TEST(Tabledemo, SecondDrawingChangesOnlyTheObjective) {
   TableBench t({"Frame text"}, " ", "1", 1);
   ASSERT_EQ(t.run_watching(), "driver");

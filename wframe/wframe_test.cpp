@@ -297,6 +297,17 @@ TEST(Wframe, NeedsTheClearWindowRoutine) {
   EXPECT_EQ(t.text_at(1, 1, 8), std::string(8, ' '));
 }
 
+TEST(Wframe, DrawsOnPageZeroWhereverOutputWentBefore) {
+  // Output left going to the hidden page 2 of the same 80-column screen: the
+  // mode does not change, so only the page selection brings it back.
+  WframeBench t(sample_lesson(), "  ");
+  t.machine.screen.set_pages(2, 0);
+  ASSERT_EQ(t.run(lesson::run_wframe), "driver");
+  EXPECT_EQ(t.machine.screen.active_page(), 0);
+  EXPECT_EQ(t.text_at(1, 1, 18), "Page one continues");
+  EXPECT_EQ(t.bg_at(22, 70), 2);
+}
+
 TEST(Wframe, ScreenMatchesGoldenDump) {
   WframeBench t(sample_lesson(), "  ");
   ASSERT_EQ(t.run(lesson::run_wframe), "driver");

@@ -17,8 +17,9 @@ page = [
 ]
 windows = [
     ["1. OBJECTIVES", "", "What the buyer wants to achieve:", "  lower running costs", "  a quieter office"],
-    ["2. BENEFITS", "", "What the product gives the buyer", "towards an objective:", "  half the electricity bill",
-     "  no fan noise"],
+    # Window 3 covers this window from row 15 on, so its text keeps to rows 10
+    # to 14; the sixth record is blank (it keeps the file at 69 records).
+    ["2. BENEFITS", "", "What it gives towards an objective:", "  half the electricity bill", "  no fan noise", ""],
     ["3. FEATURES", "", "What the product has that brings", "the benefit:", "  a 15-watt processor",
      "  passive cooling, no moving parts"],
 ]
