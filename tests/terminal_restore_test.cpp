@@ -298,4 +298,51 @@ TEST(TerminalClosing, TheProgramEndsWhenItsPaneIsClosed) {
   }
 }
 
+// Stopped from outside under a shell with job control: the shell gets its
+// screen back while the program is stopped, and after `fg` the frame is
+// drawn again and takes its keys one by one (raw mode is back).
+TEST(TerminalJobControl, StoppedWithSigtstpAndBroughtBackWithFg) {
+  ASSERT_TRUE(testkit::tmux_available()) << "tmux is needed for the end-to-end tests (apt-get install tmux)";
+  testkit::TempDir dir;
+  const fs::path state = wframe_example(dir.path(), false), status = dir.path() / "status";
+  testkit::Tmux tmux;
+  ASSERT_EQ(tmux.start(80, 25,
+                       "exec env -i PATH=/usr/bin:/bin TERM=xterm-256color HOME=" + shell_quote(dir.path().string()) +
+                           " PS1='ready$ ' bash --norc --noprofile -i"),
+            "");
+  ASSERT_TRUE(testkit::eventually([&] { return tmux.screen().find("ready$") != std::string::npos; }))
+      << tmux.screen();
+  tmux.text(shell_quote(LPC_BIN_DIR "/wframe") + " --state " + shell_quote(state.string()) + " --terminal");
+  tmux.keys("Enter");
+  ASSERT_TRUE(testkit::eventually([&] { return tmux.screen().find("1. OBJECTIVES") != std::string::npos; }))
+      << tmux.screen();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::string frame = tmux.screen(true);
+  // The shell's one child is the program.
+  const std::string child = testkit::run_command("pgrep -P " + tmux.format("#{pane_pid}"));
+  ASSERT_GT(std::atoi(child.c_str()), 0) << child;
+  ASSERT_EQ(::kill(std::atoi(child.c_str()), SIGTSTP), 0);
+
+  EXPECT_TRUE(testkit::eventually([&] { return tmux.screen().find("Stopped") != std::string::npos; })) << tmux.screen();
+  EXPECT_EQ(tmux.format("#{alternate_on}"), "0") << "the shell is left on the alternate screen";
+  EXPECT_EQ(tmux.format("#{cursor_flag}"), "1") << "the shell is left without a cursor";
+
+  tmux.text("fg");
+  tmux.keys("Enter");
+  EXPECT_TRUE(testkit::eventually([&] { return tmux.screen(true) == frame; })) << "before:\n"
+                                                                              << frame << "after fg:\n"
+                                                                              << tmux.screen(true);
+  EXPECT_EQ(tmux.format("#{alternate_on}"), "1");
+  tmux.keys("Space");  // no Enter: only raw input delivers it
+  EXPECT_TRUE(testkit::eventually([&] { return tmux.screen().find("2. BENEFITS") != std::string::npos; }))
+      << tmux.screen();
+  tmux.keys("Space");
+  EXPECT_TRUE(testkit::eventually([&] { return tmux.format("#{alternate_on}") == "0"; })) << tmux.screen();
+  // $? of fg is the program's own status.
+  tmux.text("echo \"exit $?\" > " + shell_quote(status.string()));
+  tmux.keys("Enter");
+  EXPECT_TRUE(testkit::eventually([&] { return fs::exists(status) && fs::file_size(status) > 0; })) << tmux.screen();
+  EXPECT_EQ(testkit::read_text(status), "exit 0\n");
+}
+
 }  // namespace
