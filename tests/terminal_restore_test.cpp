@@ -89,13 +89,13 @@ enum class Program { wframe, lesson, lesson_without_clear_window };
 struct Ending {
   const char* name;
   Program program;
-  int signal;                // sent with kill(2) while the program waits for a key; 0: none
-  const char* keys;          // typed before that, tmux key names, each once the one before has shown
-  const char* shown;         // what the keys bring on the screen, awaited before the signal
-  bool missing_clear_window; // the wframe state's clrwnd2.bin is removed
-  bool long_last_window;     // wframe's third window runs off the screen
-  int exit_status;           // as the pane's shell reports it
-  const char* message;       // printed by the program after the terminal is back
+  int signal;                 // sent with kill(2) while the program waits for a key; 0: none
+  const char* keys;           // typed before that, tmux key names, each once the one before has shown
+  const char* shown;          // what the keys bring on the screen, awaited before the signal
+  bool missing_clear_window;  // the wframe state's clrwnd2.bin is removed
+  bool long_last_window;      // wframe's third window runs off the screen
+  int exit_status;            // as the pane's shell reports it
+  const char* message;        // printed by the program after the terminal is back
 };
 
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
@@ -167,9 +167,12 @@ TEST_P(TerminalRestore, TheTerminalIsPutBack) {
   EXPECT_EQ(tmux.format("#{cursor_flag}"), "1") << "the cursor is still hidden";
 
   // What the program wrote last: the cursor shown, the colours reset, the
-  // main screen back.
-  ASSERT_TRUE(testkit::eventually([&] { return testkit::read_text(output).find("\x1b[?1049l") != std::string::npos; }))
-      << "the program never left the alternate screen";
+  // main screen back (and then the report, when there is one).
+  ASSERT_TRUE(testkit::eventually([&] {
+    const std::string b = testkit::read_text(output);
+    const size_t at = b.rfind("\x1b[?1049l");
+    return at != std::string::npos && (!*e.message || b.find(e.message, at) != std::string::npos);
+  })) << "the program never left the alternate screen, or its report is missing";
   const std::string bytes = testkit::read_text(output);
   const size_t entered = bytes.rfind("\x1b[?1049h"), left = bytes.rfind("\x1b[?1049l");
   ASSERT_NE(entered, std::string::npos);
@@ -180,23 +183,16 @@ TEST_P(TerminalRestore, TheTerminalIsPutBack) {
   const std::string sgr = last_sgr(bytes, left);
   EXPECT_TRUE(sgr == "\x1b[0m" || sgr == "\x1b[m") << "the last colours set: ESC" << sgr.substr(1);
 
-  // A report is readable on the shell's screen, in the shell's colours.
   if (*e.message) {
-    std::string line_with_message;
-    for (int row = 0; row < 25 && line_with_message.empty(); ++row)
-      if (tmux.line(row).find(e.message) != std::string::npos) line_with_message = tmux.line(row);
-    EXPECT_FALSE(line_with_message.empty()) << "no \"" << e.message << "\" in the pane:\n" << tmux.screen();
+    // Written once, after the main screen came back: never lost on the alternate screen.
+    EXPECT_GT(bytes.find(e.message), left) << "the report went to the alternate screen";
+    // Readable on the shell's screen, in the shell's colours.
     const std::string coloured = tmux.screen(true);
     const size_t at = coloured.find(e.message);
-    ASSERT_NE(at, std::string::npos);
+    ASSERT_NE(at, std::string::npos) << "no \"" << e.message << "\" in the pane:\n" << tmux.screen();
     const size_t line_start = coloured.rfind('\n', at) == std::string::npos ? 0 : coloured.rfind('\n', at) + 1;
-    const size_t line_end = coloured.find('\n', at);
-    EXPECT_EQ(coloured.substr(line_start, line_end - line_start).find('\x1b'), std::string::npos)
+    EXPECT_EQ(coloured.substr(line_start, coloured.find('\n', at) - line_start).find('\x1b'), std::string::npos)
         << "the report is shown in the lesson's colours";
-    // And it was written after the main screen came back, never before.
-    const size_t said = bytes.find(e.message);
-    ASSERT_NE(said, std::string::npos) << "the report is not among the bytes written";
-    EXPECT_GT(said, left) << "the report went to the alternate screen";
   }
 }
 
@@ -248,8 +244,8 @@ TEST(TerminalResize, WframeWindowComesBackWholeAfterShrinkingTo70x20) {
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   tmux.command("resize-window -t t -x 80 -y 25");
   EXPECT_TRUE(testkit::eventually([&] { return tmux.screen(true) == before; })) << "before:\n"
-                                                                               << before << "after:\n"
-                                                                               << tmux.screen(true);
+                                                                                << before << "after:\n"
+                                                                                << tmux.screen(true);
   EXPECT_EQ(tmux.format("#{cursor_y},#{cursor_x}"), cursor);
 
   tmux.keys("Space");
@@ -310,8 +306,7 @@ TEST(TerminalJobControl, StoppedWithSigtstpAndBroughtBackWithFg) {
                        "exec env -i PATH=/usr/bin:/bin TERM=xterm-256color HOME=" + shell_quote(dir.path().string()) +
                            " PS1='ready$ ' bash --norc --noprofile -i"),
             "");
-  ASSERT_TRUE(testkit::eventually([&] { return tmux.screen().find("ready$") != std::string::npos; }))
-      << tmux.screen();
+  ASSERT_TRUE(testkit::eventually([&] { return tmux.screen().find("ready$") != std::string::npos; })) << tmux.screen();
   tmux.text(shell_quote(LPC_BIN_DIR "/wframe") + " --state " + shell_quote(state.string()) + " --terminal");
   tmux.keys("Enter");
   ASSERT_TRUE(testkit::eventually([&] { return tmux.screen().find("1. OBJECTIVES") != std::string::npos; }))
@@ -330,8 +325,8 @@ TEST(TerminalJobControl, StoppedWithSigtstpAndBroughtBackWithFg) {
   tmux.text("fg");
   tmux.keys("Enter");
   EXPECT_TRUE(testkit::eventually([&] { return tmux.screen(true) == frame; })) << "before:\n"
-                                                                              << frame << "after fg:\n"
-                                                                              << tmux.screen(true);
+                                                                               << frame << "after fg:\n"
+                                                                               << tmux.screen(true);
   EXPECT_EQ(tmux.format("#{alternate_on}"), "1");
   tmux.keys("Space");  // no Enter: only raw input delivers it
   EXPECT_TRUE(testkit::eventually([&] { return tmux.screen().find("2. BENEFITS") != std::string::npos; }))

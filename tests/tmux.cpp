@@ -68,7 +68,8 @@ bool tmux_available() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 Tmux::Tmux() {
   static std::atomic<int> count{0};
   std::random_device rd;
-  socket_ = "lpc-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(count++) + "-" + std::to_string(rd() % 100000);
+  socket_ =
+      "lpc-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(count++) + "-" + std::to_string(rd() % 100000);
 }
 
 Tmux::~Tmux() {

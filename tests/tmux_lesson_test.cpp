@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/key_script.h"
@@ -28,32 +29,31 @@ TmuxKey tmux_key(const vpc::ScriptKey& k) {
   TmuxKey t;
   t.ahead = k.ahead;
   if (k.key.extended()) {
-    switch (k.key.scan) {
-      case vpc::scan::Left: t.text = "Left"; break;
-      case vpc::scan::Right: t.text = "Right"; break;
-      case vpc::scan::Up: t.text = "Up"; break;
-      case vpc::scan::Down: t.text = "Down"; break;
-      case vpc::scan::Home: t.text = "Home"; break;
-      case vpc::scan::End: t.text = "End"; break;
-      case vpc::scan::PgUp: t.text = "PPage"; break;
-      case vpc::scan::PgDn: t.text = "NPage"; break;
-      case vpc::scan::Ins: t.text = "IC"; break;
-      case vpc::scan::Del: t.text = "DC"; break;
-      default:
-        if (k.key.scan >= vpc::scan::F1 && k.key.scan <= vpc::scan::F10)
-          t.text = "F" + std::to_string(k.key.scan - vpc::scan::F1 + 1);
+    static const std::pair<uint8_t, const char*> kNames[] = {
+        {vpc::scan::Left, "Left"}, {vpc::scan::Right, "Right"}, {vpc::scan::Up, "Up"},      {vpc::scan::Down, "Down"},
+        {vpc::scan::Home, "Home"}, {vpc::scan::End, "End"},     {vpc::scan::PgUp, "PPage"}, {vpc::scan::PgDn, "NPage"},
+        {vpc::scan::Ins, "IC"},    {vpc::scan::Del, "DC"}};
+    for (const auto& [scan, name] : kNames) {
+      if (k.key.scan == scan) t.text = name;
     }
+    if (k.key.scan >= vpc::scan::F1 && k.key.scan <= vpc::scan::F10)
+      t.text = "F" + std::to_string(k.key.scan - vpc::scan::F1 + 1);
     return t;
   }
-  switch (k.key.code) {
-    case ' ': t.text = "Space"; return t;
-    case 13: t.text = "Enter"; return t;
-    case 9: t.text = "Tab"; return t;
-    case 8: t.text = "BSpace"; return t;
-    case 27: t.text = "Escape"; return t;
-    case '{': t.text = "{"; t.literal = true; return t;
-    default: t.text = vpc::key_to_script(k.key); t.literal = true; return t;
+  static const std::pair<uint8_t, const char*> kControls[] = {
+      {' ', "Space"}, {13, "Enter"}, {9, "Tab"}, {8, "BSpace"}, {27, "Escape"}};
+  for (const auto& [code, name] : kControls) {
+    if (k.key.code == code) {
+      t.text = name;
+      return t;
+    }
   }
+  // A character types as itself ("{" is written "{{}" in scripts); other
+  // control characters have no tmux name here.
+  const std::string written = vpc::key_to_script(k.key);
+  t.text = k.key.code == '{' ? "{" : written[0] == '{' ? "" : written;
+  t.literal = true;
+  return t;
 }
 
 bool has(const std::string& screen, const std::string& text) { return screen.find(text) != std::string::npos; }
@@ -73,12 +73,11 @@ TEST(TmuxLesson, DemoPlaysFromSignInToTheClosingFrameAndRestoresTheTerminal) {
 
   const fs::path status = dir.path() / "status", stty = dir.path() / "stty";
   testkit::Tmux tmux;
-  const std::string out =
-      tmux.start(80, 25,
-                 testkit::shell_quote(LPC_BIN_DIR "/lesson") + " --terminal --lesson " +
-                     testkit::shell_quote((dir.path() / "demo").string()) + "; echo \"exit $?\" > " +
-                     testkit::shell_quote(status.string()) + "; stty -a > " + testkit::shell_quote(stty.string()) +
-                     "; sleep 120");
+  const std::string out = tmux.start(80, 25,
+                                     testkit::shell_quote(LPC_BIN_DIR "/lesson") + " --terminal --lesson " +
+                                         testkit::shell_quote((dir.path() / "demo").string()) +
+                                         "; echo \"exit $?\" > " + testkit::shell_quote(status.string()) +
+                                         "; stty -a > " + testkit::shell_quote(stty.string()) + "; sleep 120");
   ASSERT_EQ(out, "");
   ASSERT_TRUE(testkit::eventually([&] { return has(tmux.screen(), "Your first name"); })) << tmux.screen();
   EXPECT_EQ(tmux.format("#{alternate_on}"), "1");
