@@ -70,7 +70,7 @@ struct Reader {
     } else {
       error(n, key + " must be a number");
     }
-    if (!std::isfinite(v) || std::fabs(v) > 32767.0) error(n, key + " must lie within -32768..32767");
+    if (!std::isfinite(v) || v < -32768.0 || v > 32767.0) error(n, key + " must lie within -32768..32767");
     return static_cast<float>(v);
   }
 

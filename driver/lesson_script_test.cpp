@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "driver/lesson_error.h"
 
 namespace lesson {
@@ -69,6 +71,22 @@ TEST(LessonScript, WithoutAMarkTheLastFrameCloses) {
   const LessonScript s = parse_lesson_script(
       "[[frame]]\nlabel='a'\nmodule='wframe'\n[[frame]]\nlabel='b'\nmodule='splitframe'\n", "s.toml");
   EXPECT_EQ(s.closing, 1u);
+}
+
+// A frame number may lie anywhere in -32768..32767: both ends of the range
+// are taken, one step beyond either is refused.
+TEST(LessonScript, NumbersSpanTheSixteenBitRange) {
+  for (const char* v : {"-32768", "32767"}) {
+    const LessonScript s =
+        parse_lesson_script(std::string("default_pause = ") + v + "\n[[frame]]\nmodule = 'persona'\n", "s.toml");
+    EXPECT_EQ(s.frames[0].params.default_pause, std::stof(v));
+  }
+  for (const char* v : {"-32769", "32768"}) {
+    EXPECT_THROW(
+        parse_lesson_script(std::string("default_pause = ") + v + "\n[[frame]]\nmodule = 'persona'\n", "s.toml"),
+        LessonError)
+        << v;
+  }
 }
 
 TEST(LessonScript, ErrorsNameFileAndLine) {
