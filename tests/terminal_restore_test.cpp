@@ -219,9 +219,10 @@ const Ending kEndings[] = {
 INSTANTIATE_TEST_SUITE_P(Endings, TerminalRestore, ::testing::ValuesIn(kEndings),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
-// A frame survives the terminal going below 80 x 24 and back: the same
-// picture, colours included, and the frame still takes its keys.
-TEST(TerminalResize, WframeWindowComesBackWholeAfterShrinkingTo70x20) {
+// A frame survives the terminal going below 80 x 24 and back, and above
+// 80 x 25 and back: the same picture, colours included, and the frame still
+// takes its keys.
+TEST(TerminalResize, WframeWindowComesBackWholeAfterShrinkingAndGrowing) {
   ASSERT_TRUE(testkit::tmux_available()) << "tmux is needed for the end-to-end tests (apt-get install tmux)";
   testkit::TempDir dir;
   const fs::path state = wframe_example(dir.path(), false);
@@ -248,11 +249,26 @@ TEST(TerminalResize, WframeWindowComesBackWholeAfterShrinkingTo70x20) {
                                                                                 << tmux.screen(true);
   EXPECT_EQ(tmux.format("#{cursor_y},#{cursor_x}"), cursor);
 
+  // Larger: the whole page once, its first and last rows too.
+  tmux.command("resize-window -t t -x 100 -y 30");
+  auto whole_page = [&] {
+    const std::string s = tmux.screen();
+    return s.find("OBJECTIVES, BENEFITS AND FEATURES") != std::string::npos &&
+           s.find("Press SPACE to continue") != std::string::npos && s.find("1. OBJECTIVES") != std::string::npos &&
+           s.find("1. OBJECTIVES") == s.rfind("1. OBJECTIVES");
+  };
+  EXPECT_TRUE(testkit::eventually(whole_page)) << tmux.screen();
+  tmux.command("resize-window -t t -x 80 -y 25");
+  EXPECT_TRUE(testkit::eventually([&] { return tmux.screen(true) == before; })) << "before:\n"
+                                                                                << before << "after:\n"
+                                                                                << tmux.screen(true);
+  EXPECT_EQ(tmux.format("#{cursor_y},#{cursor_x}"), cursor);
+
   tmux.keys("Space");
   EXPECT_TRUE(testkit::eventually([&] { return tmux.screen().find("2. BENEFITS") != std::string::npos; }))
       << tmux.screen();
   tmux.keys("Space");
-  EXPECT_TRUE(testkit::eventually([&] { return fs::exists(status); })) << tmux.screen();
+  EXPECT_TRUE(testkit::eventually([&] { return fs::exists(status) && fs::file_size(status) > 0; })) << tmux.screen();
   EXPECT_EQ(testkit::read_text(status), "exit 0\n");
 }
 
