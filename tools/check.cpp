@@ -477,6 +477,15 @@ struct Checker {
       markers_shown_as_written(b);
       if (b.lines.size() > 8 && b.lines.size() <= static_cast<size_t>(26 - tops[w]))
         add(b.start, name + " has " + plural(b.lines.size(), "line") + "; lines past 8 fall below the window", true);
+      // The next window opens five rows lower and nine columns into this one's text.
+      if (w < 2) {
+        for (size_t i = 5; i < b.lines.size() && i < 8; ++i) {
+          if (b.lines[i].find_first_not_of(' ', 9) != std::string::npos)
+            add(b.records[i], name + " line " + std::to_string(i + 1) + " is partly covered by window " +
+                                  std::to_string(w + 2) + " (only its first 9 characters stay in view)",
+                true);
+        }
+      }
       ends(b, name, w < 2);
       rn = b.end + 1;
     }

@@ -165,6 +165,9 @@ TEST(Check, WarningsDoNotFailTheLesson) {
        "@frame t\n@pairs\nHello &6\n>\nx\n>\n", "\"&6\" shows learner_e, which the sign-in does not ask for"},
       {"option in lower case", frame("g", "gframe", "layout = '1'\nargs = ['5', '3', 'noprompt']"), "@frame g\nx\n",
        "frame_arg3 \"noprompt\" is not recognised: write NOPROMPT in capitals"},
+      {"window line under the next window", frame("w", "wframe"),
+       "@frame w\n@pairs\nx\n>\n@single\na\nb\nc\nd\ne\nshort, then covered\n>\n>\n>\n",
+       "window 1 line 6 is partly covered by window 2"},
       {"marker in a module without substitution", frame("w", "wframe"),
        "@frame w\n@pairs\nDear &2\n>\n@single\n>\n>\n>\n", "\"&2\" is shown as written"},
   };
