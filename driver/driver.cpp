@@ -78,6 +78,8 @@ class Driver {
     b.lesson_path = "C:";
     b.data_drive = script.data_drive;
     b.status_text = script.status_text;
+    b.slot(0) = script.subst01[0];
+    b.slot(1) = script.subst01[1];
     b.prompt_text = script.prompt_text;
     b.prompt_pos = "2579";
     b.set_flag(b.mono_flag, script.mono);

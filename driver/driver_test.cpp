@@ -70,6 +70,7 @@ prompt_text = "►"
 data_drive = "A"
 logo = "logo.img"
 status_text = ["s0", "s1"]
+subst = ["Quickpost Ltd", "the franker"]
 default_pause = 1
 
 [[learner]]
@@ -117,6 +118,8 @@ TEST(Driver, FillsTheBlockForEveryFrame) {
     EXPECT_EQ(Fixture::text(b, "data_drive"), "A");
     EXPECT_EQ(Fixture::text(b, "prompt_text"), "\x10");
     EXPECT_EQ(std::get<vpc::TextList>(*b.find("status_text"))[1], "s1");
+    EXPECT_EQ(std::get<vpc::TextList>(*b.find("subst"))[0], "Quickpost Ltd");
+    EXPECT_EQ(std::get<vpc::TextList>(*b.find("subst"))[1], "the franker");
     EXPECT_EQ(std::get<vpc::Bytes>(*b.find("logo_image")), vpc::Bytes(kLogo.begin(), kLogo.end()));
     EXPECT_EQ(Fixture::text(b, "learner_a"), "Sam");
     EXPECT_EQ(Fixture::number(b, kDriverFrameField), static_cast<float>(i));

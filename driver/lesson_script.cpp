@@ -153,6 +153,11 @@ LessonScript parse_lesson_script(std::string_view toml_text, const std::string& 
       if (!a) r.error(v, "status_text must be a list of texts");
       if (a->size() > 10) r.error(v, "status_text holds at most ten texts (0 to 9)");
       for (size_t i = 0; i < a->size(); ++i) s.status_text[i] = r.text(*a->get(i), "status_text");
+    } else if (key == "subst") {
+      const toml::array* a = v.as_array();
+      if (!a) r.error(v, "subst must be a list of texts");
+      if (a->size() > 2) r.error(v, "subst sets slots 0 and 1 only; the learner's data fills 2 to 9");
+      for (size_t i = 0; i < a->size(); ++i) s.subst01[i] = r.text(*a->get(i), "subst");
     } else if (param(r, key, v, defaults)) {
     } else if (key == "frame") {
       frames = v.as_array();

@@ -10,6 +10,8 @@
 //   data_drive = "A"               the drive letter of the data files
 //   mono = false, display_flag2 = false
 //   status_text = ["...", ...]     up to ten status and continue texts
+//   subst = ["...", "..."]         optional: the texts of "&0" and "&1" (the learner's
+//                                  data fills 2 to 9)
 //   default_pause, status_index, pause_add_a, pause_add_b,
 //   sheet_frame_fg, sheet_colour_b, sheet_colour_c     defaults for every frame
 //
@@ -85,6 +87,7 @@ struct LessonScript {
   bool mono = false;
   bool display_flag2 = false;
   vpc::TextList status_text = vpc::TextList(10);
+  vpc::TextList subst01 = vpc::TextList(2);  // subst(0) and subst(1)
   std::vector<LearnerQuestion> learner;
   std::vector<ScriptFrame> frames;
   size_t closing = 0;  // index of the closing frame: the one marked, else the last

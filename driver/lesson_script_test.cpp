@@ -115,6 +115,8 @@ TEST(LessonScript, ErrorsNameFileAndLine) {
        "s.toml:1: prompt_text has room for two cells"},
       {"eleven status texts", "status_text = ['','','','','','','','','','','']\n[[frame]]\nmodule = 'persona'\n",
        "s.toml:1: status_text holds at most ten"},
+      {"three fixed slots", "subst = ['a', 'b', 'c']\n[[frame]]\nmodule = 'persona'\n",
+       "s.toml:1: subst sets slots 0 and 1 only"},
       {"two closing", "[[frame]]\nmodule = 'persona'\nclosing = true\n[[frame]]\nmodule = 'persona2'\nclosing = true\n",
        "s.toml:4: only one frame can be the closing frame"},
       {"frames after closing", "[[frame]]\nmodule = 'persona'\nclosing = true\n[[frame]]\nmodule = 'persona2'\n",
