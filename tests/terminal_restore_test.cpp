@@ -1,8 +1,9 @@
 // The terminal comes back however a run in the terminal front end ends: the
-// real executables in a tmux pane, stopped by a signal from outside or by the
-// platform's report mid-run. After each the pane's shell records the exit
-// status and `stty -a`, and every byte the program wrote is kept to check
-// what it wrote last. tmux is required: without it these tests fail.
+// real executables in a tmux pane, ended by a signal from outside, by Ctrl+C,
+// by the platform's report mid-run, or by the pane closing; stopped with
+// SIGTSTP and brought back; resized around a frame. The pane's shell records
+// the exit status and `stty -a`, and every byte the program wrote is kept to
+// check what it wrote last. tmux is required: without it these tests fail.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -206,6 +207,9 @@ const Ending kEndings[] = {
      ""},
     {"lesson_sighup", Program::lesson, SIGHUP, "", "", false, false, 128 + SIGHUP, ""},
     {"lesson_sigterm_while_typing", Program::lesson, SIGTERM, "S a", "Sa", false, false, 128 + SIGTERM, ""},
+    // Ctrl+C typed in the terminal: stopped, and said so.
+    {"wframe_ctrl_c", Program::wframe, 0, "C-c", "", false, false, 130, "wframe: stopped"},
+    {"lesson_ctrl_c", Program::lesson, 0, "C-c", "", false, false, 130, "lesson: stopped"},
     // Raised in the third window, after two keys.
     {"wframe_text_off_the_screen", Program::wframe, 0, "Space Space", "", false, true, 1,
      "wframe: Illegal function call"},
