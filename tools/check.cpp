@@ -270,7 +270,22 @@ struct Checker {
       rn = b.end + 1;
     }
     status_text(frame->params.status_index, 78, "status_index");
+    sheet_colour(frame->params.sheet_frame_fg, 31, "sheet_frame_fg", "a foreground");
+    sheet_colour(frame->params.sheet_colour_c, 15, "sheet_colour_c", "a background");
+    sheet_colour(frame->params.sheet_colour_b, 15, "sheet_colour_b", "a background");
     help_page();
+  }
+
+  // The worksheet's colours go to the screen as they are: a number the screen
+  // does not take stops the frame; a background of 8-15 shows as 0-7.
+  void sheet_colour(float value, int highest, const char* field, const char* what) {
+    const long v = std::lround(value);
+    if (v < 0 || v > highest) {
+      add(0, std::string(field) + " " + std::to_string(v) + " is not " + what + " colour (0-" +
+                 std::to_string(highest) + ")");
+    } else if (highest == 15 && v > 7) {
+      add(0, std::string(field) + " " + std::to_string(v) + " shows as background " + std::to_string(v - 8), true);
+    }
   }
 
   void help_page() {
