@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "platform/error.h"
 
@@ -50,6 +51,14 @@ void Module::move_to_position(const std::string& position) {
 
 // The same in all nine programs. The keyboard is not emptied first: a key
 // typed before the program started is the first key the pause reads.
+void Module::set_graphics_text_colour(int value) {
+  const float address = block.text_colour_addr;
+  if (!std::isfinite(address) || address < 0.0f || address > 65535.0f) {
+    vpc::fail(vpc::kOverflow, "text_colour_addr " + std::to_string(address) + " is not a 16-bit address");
+  }
+  m.poke(std::lround(address), value);
+}
+
 void Module::run_pending_pause() {
   // Only the low four bits of the rounded request select the mode; -1 is 15.
   const int mode = round16(block.pause_code, "pause_code") & 15;

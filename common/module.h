@@ -57,6 +57,8 @@ class Module {
   int16_t whole(float value, const char* field) const { return round16(value, field); }
   // The numeric value of a shared-block text, as a whole number.
   int16_t whole(const std::string& text, const char* field) const { return round16(numeric_value(text), field); }
+  // Stores the graphics text colour in the byte that text_colour_addr names.
+  void set_graphics_text_colour(int value);
   // Moves the cursor to a prompt position "RRCC".
   void move_to_position(const std::string& position);
   void put(const std::string& text) { m.screen.put_text(text); }

@@ -84,9 +84,9 @@ class GraphicsFrame {
           continue;
         }
         int k = c;
-        if (k == ' ') set_text_colour(3);
+        if (k == ' ') mod_.set_graphics_text_colour(3);
         if (k > 228) {
-          set_text_colour(k - 228);
+          mod_.set_graphics_text_colour(k - 228);
           k = ' ';
         }
         b_.key_code = static_cast<float>(k);
@@ -100,15 +100,6 @@ class GraphicsFrame {
     mod_.put(" ");
     m_.screen.put_image(8 * (text_col_ + char_pos) - 18, 8 * text_row_ - 7,
                         std::span<const uint8_t>(marker_.data(), marker_size_), marker_name_);
-  }
-
-  // The graphics text colour lives in the byte that text_colour_addr names.
-  void set_text_colour(int value) {
-    const float address = b_.text_colour_addr;
-    if (!std::isfinite(address) || address < 0.0f || address > 65535.0f) {
-      vpc::fail(vpc::kOverflow, "text_colour_addr " + std::to_string(address) + " is not a 16-bit address");
-    }
-    m_.poke(std::lround(address), value);
   }
 
   Module mod_;

@@ -43,7 +43,7 @@ class YesNoQuestion {
     ask_answers();
     m_.delay_ms(kRevealDelayMs);
     for (int row : kAnswerRows) {
-      set_text_colour(2);
+      mod_.set_graphics_text_colour(2);
       mod_.at(row, kAnswerCol);
       mod_.put("Y");
     }
@@ -56,7 +56,7 @@ class YesNoQuestion {
   // is replaced.
   void show_block(int text_row, int text_col) {
     const long last = mod_.whole(b_.frame_last, "frame_last");
-    set_text_colour(3);
+    mod_.set_graphics_text_colour(3);
     mod_.read_record(record_no_);
     while (mod_.record()[0] != '>' && record_no_ <= last) {
       const std::string line = simple_substitute(mod_.record(), b_.subst);
@@ -71,7 +71,7 @@ class YesNoQuestion {
   void ask_answers() {
     m_.discard_keys();
     for (int row : kAnswerRows) {
-      set_text_colour(1);
+      mod_.set_graphics_text_colour(1);
       mod_.at(row, kAnswerCol);
       mod_.put("_");
       const char answer = read_answer();
@@ -90,14 +90,6 @@ class YesNoQuestion {
       m_.beep();
       if (k == '\0') m_.wait_key();
     }
-  }
-
-  void set_text_colour(int value) {
-    const float address = b_.text_colour_addr;
-    if (!std::isfinite(address) || address < 0.0f || address > 65535.0f) {
-      vpc::fail(vpc::kOverflow, "text_colour_addr " + std::to_string(address) + " is not a 16-bit address");
-    }
-    m_.poke(std::lround(address), value);
   }
 
   Module mod_;
