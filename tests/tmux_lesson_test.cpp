@@ -105,10 +105,10 @@ TEST(TmuxLesson, DemoPlaysFromSignInToTheClosingFrameAndRestoresTheTerminal) {
     if (now != seen.back()) seen.push_back(now);
   }
 
-  auto saw = [&](std::initializer_list<const char*> texts) {
-    for (const auto& s : seen) {
+  auto saw = [&](const std::vector<std::string>& texts) {
+    for (const auto& screen : seen) {
       bool all = true;
-      for (const char* t : texts) all = all && has(s, t);
+      for (const auto& t : texts) all = all && has(screen, t);
       if (all) return true;
     }
     return false;
@@ -118,15 +118,28 @@ TEST(TmuxLesson, DemoPlaysFromSignInToTheClosingFrameAndRestoresTheTerminal) {
     for (size_t i = seen.size() > 3 ? seen.size() - 3 : 0; i < seen.size(); ++i) s += seen[i] + "----\n";
     return s;
   };
-  EXPECT_TRUE(saw({"Your first name", "Sam"})) << "the sign-in echoes what is typed";
-  EXPECT_TRUE(saw({"Examples say his (M) or her (F)"}));
-  EXPECT_TRUE(saw({"Press SPACE to open the next window"}));
-  EXPECT_TRUE(saw({"Type A,B or C -"})) << "the wide questions' prompt";
-  EXPECT_TRUE(saw({"YOUR WORKSHEET", "OBJECTIVES", "BENEFITS", "FEATURES"}));
-  EXPECT_TRUE(saw({"HELP ON WRITING"})) << "F2 on the worksheet";
-  EXPECT_TRUE(saw({"Simplify the handling of our mail"})) << "the worksheet line as typed";
-  EXPECT_TRUE(saw({"Saves an hour a day"}));
-  EXPECT_TRUE(saw({"Well done, Sam!"})) << "the closing frame, with the learner's name\n" << last_screens();
+  // One screen at least of every frame, in the learner's words where it has them.
+  const std::vector<std::vector<std::string>> expected = {
+      {"Your first name", "Sam"},  // the sign-in echoes what is typed
+      {"Examples say his (M) or her (F)"},
+      {"Writing about a product"},  // the graphics title page, its text as characters
+      {"Hello Sam."},
+      {"Think of small offices."},  // the yes/no exercise
+      {"THREE WAYS TO DESCRIBE A PRODUCT", "Press SPACE to open the next window"},
+      {"FEATURES AND BENEFITS"},  // the two panels
+      {"Here is a worked example, Sam."},
+      {"Question 1 of 3", "Type A,B or C -"},
+      {"Alex will read your plan."},
+      {"Which question does a FEATURE answer?"},
+      {"YOUR WORKSHEET", "OBJECTIVES", "BENEFITS", "FEATURES"},
+      {"HELP ON WRITING"},                    // F2 on the worksheet
+      {"Simplify the handling of our mail"},  // the worksheet lines as typed
+      {"Saves an hour a day"},
+      {"Well done, Sam!"},  // the closing frame
+  };
+  for (const auto& texts : expected) {
+    EXPECT_TRUE(saw(texts)) << "never on the screen: \"" << texts[0] << "\"; the last screens:\n" << last_screens();
+  }
 
   ASSERT_TRUE(testkit::eventually([&] { return fs::exists(stty) && fs::file_size(stty) > 0; }))
       << "the lesson did not end; its screen:\n"
