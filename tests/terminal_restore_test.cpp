@@ -334,7 +334,8 @@ TEST(TerminalJobControl, StoppedWithSigtstpAndBroughtBackWithFg) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const std::string frame = tmux.screen(true);
   // The shell's one child is the program.
-  const std::string child = testkit::run_command("pgrep -P " + tmux.format("#{pane_pid}"));
+  const std::string shell = tmux.format("#{pane_pid}");
+  const std::string child = testkit::read_text("/proc/" + shell + "/task/" + shell + "/children");
   ASSERT_GT(std::atoi(child.c_str()), 0) << child;
   ASSERT_EQ(::kill(std::atoi(child.c_str()), SIGTSTP), 0);
 
