@@ -87,19 +87,14 @@ std::string Tmux::start(int cols, int rows, const std::string& cmd) {
                  shell_quote(line));
 }
 
-std::string Tmux::command(const std::string& args) { return run_command("tmux -L " + socket_ + " " + args); }
+// The server runs its commands with sh whatever the user's shell, and starts
+// also from inside another tmux.
+std::string Tmux::command(const std::string& args) {
+  return run_command("env -u TMUX SHELL=/bin/sh tmux -L " + socket_ + " " + args);
+}
 
 std::string Tmux::screen(bool with_attributes) {
   return command(std::string("capture-pane -p ") + (with_attributes ? "-e " : "") + "-t t");
-}
-
-std::string Tmux::line(int n) {
-  std::istringstream in(screen());
-  std::string l;
-  for (int i = 0; i <= n; ++i) {
-    if (!std::getline(in, l)) return "";
-  }
-  return l;
 }
 
 std::string Tmux::format(const std::string& f) {

@@ -35,8 +35,6 @@ class Tmux {
   std::string command(const std::string& args);
   // The visible pane as text; with_attributes adds the SGR sequences of its colours.
   std::string screen(bool with_attributes = false);
-  // One line of the visible pane (0-based).
-  std::string line(int n);
   // A format of the pane, e.g. "#{alternate_on}".
   std::string format(const std::string& format);
   // Keys by tmux name ("Space F2 BSpace"), or a text typed as it is.
