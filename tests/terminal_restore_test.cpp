@@ -298,9 +298,10 @@ TEST(TerminalClosing, TheProgramEndsWhenItsPaneIsClosed) {
     const fs::path state = wframe_example(dir.path(), false), pid = dir.path() / "pid";
     testkit::Tmux tmux;
     ASSERT_EQ(tmux.start(80, 25,
-                         std::string(hangup) + "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " + shell_quote(pid.string()) +
-                             " " + shell_quote(LPC_BIN_DIR "/wframe") + " --state " + shell_quote(state.string()) +
-                             " --terminal; sleep 120"),
+                         // The program is the pane's process: nothing outlives the pane.
+                         std::string(hangup) + "exec sh -c 'echo $$ > \"$0\"; exec \"$@\"' " +
+                             shell_quote(pid.string()) + " " + shell_quote(LPC_BIN_DIR "/wframe") + " --state " +
+                             shell_quote(state.string()) + " --terminal"),
               "");
     ASSERT_TRUE(testkit::eventually([&] { return tmux.screen().find("1. OBJECTIVES") != std::string::npos; }))
         << tmux.screen();
