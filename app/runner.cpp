@@ -275,6 +275,11 @@ int run_lesson_command(const std::vector<std::string>& args, const fs::path& exe
   } catch (const vpc::StopRequest&) {
     message = "lesson: stopped";
     status = kExitStopped;
+  } catch (const std::exception& e) {
+    // Not a report of the platform or of the lesson: a fault of ours. The
+    // terminal still comes back and the status says what happened.
+    message = running + ": internal error: " + e.what();
+    status = kExitInternalError;
   }
   // The front end goes first, so that the terminal is restored before any report.
   m.set_front_end(nullptr);

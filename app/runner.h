@@ -8,7 +8,8 @@
 //
 // Exit status: 0 the lesson reached its end; 1 the platform's report
 // ("program: message"); 2 bad usage or a faulty lesson; 3 the key script ran
-// out while a program waited; 130 stopped (Ctrl+C, the window closed).
+// out while a program waited; 4 an internal error; 130 stopped (Ctrl+C, the
+// window closed).
 #pragma once
 
 #include <filesystem>
