@@ -156,7 +156,15 @@ void install_handlers() {
       g_previous[sig] = old;
       continue;
     }
-    install(sig, on_fatal_signal);
+    // While one of them puts the terminal back, the others wait: a second
+    // signal cannot cut the restore short and leave the terminal half raw.
+    struct sigaction sa {};
+    sa.sa_handler = on_fatal_signal;
+    sigemptyset(&sa.sa_mask);
+    for (int other : kFatalSignals) sigaddset(&sa.sa_mask, other);
+    sigaddset(&sa.sa_mask, SIGTSTP);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(sig, &sa, &g_previous[sig]);
   }
   install(SIGWINCH, on_winch);
   install(SIGTSTP, on_tstp);
