@@ -2,6 +2,7 @@
 #include "platform/state_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -400,6 +401,30 @@ void load_state(Machine& m, const fs::path& file) {
   state_from_json(m, j, base, file.string());
 }
 
+namespace {
+
+// A save that was killed part-way leaves its temp file beside the state. Once
+// a save has succeeded, the temp files of processes that no longer exist go;
+// those of a live process (a save under way) stay.
+void remove_stale_saves(const fs::path& file) {
+  fs::path base = file.parent_path();
+  if (base.empty()) base = ".";
+  const std::string prefix = file.filename().string() + ".tmp-";
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(base, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(digits));
+    if (pid <= 0 || (::kill(pid, 0) == 0 || errno != ESRCH)) continue;
+    std::error_code rm;
+    fs::remove(entry.path(), rm);
+  }
+}
+
+}  // namespace
+
 void save_state(const Machine& m, const fs::path& file) {
   fs::path base = file.parent_path();
   if (base.empty()) base = ".";
@@ -437,6 +462,7 @@ void save_state(const Machine& m, const fs::path& file) {
                          std::strerror(err) + ")");
   }
   ::close(dir);
+  remove_stale_saves(file);
 }
 
 }  // namespace vpc

@@ -2,6 +2,9 @@
 // files refused with a message naming the field, the machine left as it was.
 #include "platform/state_file.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -277,6 +280,31 @@ TEST(StateFile, SaveReplacesTheFileAndLeavesNothingBeside) {
   } catch (const vpc::StateFileError& e) {
     EXPECT_NE(std::string(e.what()).find("no-folder"), std::string::npos) << e.what();
   }
+}
+
+// A save killed part-way leaves its temp file; the next save removes it, but
+// not the temp file of a process that is still saving.
+TEST(StateFile, ASaveRemovesWhatKilledSavesLeft) {
+  Busy busy;
+  const auto file = busy.dir.path() / "s.json";
+  pid_t gone = 0;
+  for (pid_t p = 4000000; p > 3000000; --p) {
+    if (::kill(p, 0) != 0 && errno == ESRCH) {
+      gone = p;
+      break;
+    }
+  }
+  ASSERT_GT(gone, 0);
+  const auto stale = busy.dir.path() / ("s.json.tmp-" + std::to_string(gone));
+  const auto live = busy.dir.path() / ("s.json.tmp-" + std::to_string(::getppid()));
+  const auto other = busy.dir.path() / ("t.json.tmp-" + std::to_string(gone));
+  spill(stale, "{\"format\": ");
+  spill(live, "{");
+  spill(other, "{");
+  vpc::save_state(busy.m, file);
+  EXPECT_FALSE(fs::exists(stale)) << "the temp file of a killed save stayed";
+  EXPECT_TRUE(fs::exists(live)) << "the temp file of a live process went";
+  EXPECT_TRUE(fs::exists(other)) << "another state file's temp file went";
 }
 
 }  // namespace
