@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "frontends/render.h"
+#include "platform/dump.h"
 #include "platform/error.h"
 #include "tests/testkit.h"
 
@@ -386,6 +388,41 @@ TEST(GframeImages, MarkerFileOverOneHundredAndTwoBytesIsRefused) {
   const std::string e = f.run_error();
   EXPECT_NE(e.find("ZEBI.scr"), std::string::npos) << e;
   EXPECT_NE(e.find("102"), std::string::npos) << e;
+}
+
+// Three frames in a row, pinned to the pixel: layout 1 (rule and logo),
+// layout 2 (rule only) with WRAP and markers, then layout 3 drawn on that page.
+// The PNGs beside the goldens are written with them, for review by eye.
+TEST(GframeGolden, ThreePagesToThePixel) {
+  const auto dir = std::filesystem::path(__FILE__).parent_path() / "testdata";
+  Frame f({"Writing about {OBJ}", "\xE5Objectives \xE6" "Benefits \xE7" "Features", "* what it is for", ">",
+           "&2 reads the page: the words run on", "past the edge and wrap at the margin.", ">",
+           "* done"});
+  f.set("subst", vpc::TextList{"", "", "Sam", "", "", "", "", "", "", ""});
+  struct Step {
+    const char* layout;
+    long first, last;
+    const char* arg1;
+    const char* arg4;
+    const char* name;
+  };
+  const Step steps[] = {{"1", 1, 4, "3", "", "gframe_layout1"},
+                        {"2", 5, 7, "8", "WRAP", "gframe_layout2"},
+                        {"3", 8, 9, "20", "", "gframe_layout3"}};
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.name);
+    f.set("layout", std::string(st.layout));
+    f.set("frame_first", static_cast<float>(st.first));
+    f.set("frame_last", static_cast<float>(st.last));
+    f.set("frame_arg1", std::string(st.arg1));
+    f.set("frame_arg2", std::string("3"));
+    f.set("frame_arg4", std::string(st.arg4));
+    f.set("pause_code", 0.0f);
+    ASSERT_EQ(f.run(), "driver");
+    const std::string summary = testkit::graphics_summary(f.screen()) + vpc::dump_screen(f.screen());
+    EXPECT_TRUE(testkit::matches_golden(summary, dir / (std::string(st.name) + ".txt")));
+    if (std::getenv("UPDATE_GOLDEN")) vpc::write_png(vpc::render_screen(f.screen()), dir / (std::string(st.name) + ".png"));
+  }
 }
 
 }  // namespace

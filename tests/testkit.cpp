@@ -1,6 +1,7 @@
 // The test kit: temporary folders, record files, a headless bench, golden dumps.
 #include "tests/testkit.h"
 
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -83,6 +84,20 @@ std::string Bench::text_at(int r, int c, int n) const {
 }
 
 uint8_t Bench::attr_at(int r, int c) const { return machine.screen.cell(machine.screen.visible_page(), r, c).attr; }
+
+std::string graphics_summary(const vpc::Screen& s) {
+  uint64_t hash = 1469598103934665603ull;  // FNV-1a over the pixel values
+  long counts[4] = {0, 0, 0, 0};
+  for (uint8_t v : s.pixels()) {
+    hash = (hash ^ v) * 1099511628211ull;
+    ++counts[v & 3];
+  }
+  char buf[200];
+  std::snprintf(buf, sizeof buf, "background %d palette %d pixels %016llx colour0 %ld colour1 %ld colour2 %ld colour3 %ld\n",
+                s.graphics_background(), s.graphics_palette(), static_cast<unsigned long long>(hash), counts[0],
+                counts[1], counts[2], counts[3]);
+  return buf;
+}
 
 ::testing::AssertionResult matches_golden(const std::string& actual, const fs::path& golden) {
   fs::path kept = golden;

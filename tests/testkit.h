@@ -55,4 +55,9 @@ struct Bench {
 // beside the golden as NAME.actual.txt; UPDATE_GOLDEN=1 rewrites the golden.
 ::testing::AssertionResult matches_golden(const std::string& actual, const std::filesystem::path& golden);
 
+// A short text that pins a graphics screen to the pixel: the background and
+// palette, a checksum of the 320 x 200 pixel values and their counts per
+// colour. For matches_golden; the golden PNG beside it is for the eye.
+std::string graphics_summary(const vpc::Screen& screen);
+
 }  // namespace testkit

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "frontends/render.h"
+#include "platform/dump.h"
 #include "platform/key_script.h"
 #include "tests/testkit.h"
 
@@ -182,6 +184,19 @@ TEST(YesnoqReturn, QuitAfterThePauseDrawsNothing) {
   EXPECT_EQ(q.screen().mode(), vpc::Mode::text);
   EXPECT_EQ(q.bench.text_at(1, 1, 3), "old");
   EXPECT_EQ(q.number("pause_code"), 0);
+}
+
+// A finished exercise, pinned to the pixel (the PNG beside the golden is for the eye).
+TEST(YesnoqGolden, FinishedExerciseToThePixel) {
+  Question q({"Is each of these a benefit?", "Answer Y or N, &2.", "", "", "", "", "", "", "", "",
+              "    saves time", "    made of steel", ">", "All six are benefits.", ">"},
+             "yn7Ynyy");
+  q.set("subst", vpc::TextList{"", "", "Sam", "", "", "", "", "", "", ""});
+  ASSERT_EQ(q.run(), "driver");
+  const auto dir = std::filesystem::path(__FILE__).parent_path() / "testdata";
+  EXPECT_TRUE(testkit::matches_golden(testkit::graphics_summary(q.screen()) + vpc::dump_screen(q.screen()),
+                                      dir / "yesnoq_finished.txt"));
+  if (std::getenv("UPDATE_GOLDEN")) vpc::write_png(vpc::render_screen(q.screen()), dir / "yesnoq_finished.png");
 }
 
 }  // namespace
