@@ -18,12 +18,7 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testkit::slurp;
 
 struct Result {
   int status;

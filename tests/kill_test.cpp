@@ -19,12 +19,7 @@
 
 namespace {
 
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testkit::slurp;
 
 int run_persona(const std::filesystem::path& state, int kill_after_us) {
   const pid_t pid = fork();

@@ -33,6 +33,13 @@ fs::path TempDir::write(const std::string& name, const std::string& content) con
   return p;
 }
 
+std::string slurp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
 std::string records(const std::vector<std::string>& texts, size_t length) {
   std::string out;
   for (const auto& t : texts) {

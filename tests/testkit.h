@@ -26,6 +26,9 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The whole content of a file ("" when it cannot be read).
+std::string slurp(const std::filesystem::path& file);
+
 // A record file from texts: each is padded with spaces (or cut) to 40 bytes.
 std::string records(const std::vector<std::string>& texts, size_t length = 40);
 

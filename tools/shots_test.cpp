@@ -17,12 +17,7 @@ namespace {
 
 const fs::path kDemo = fs::path(LPC_SOURCE_DIR) / "lessons" / "demo";
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testkit::slurp;
 
 TEST(Shots, EveryScreenOfTheDemoOnceWithAContactSheet) {
   testkit::TempDir out;
