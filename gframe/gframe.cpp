@@ -10,6 +10,7 @@
 
 #include "common/frame_text.h"
 #include "common/module.h"
+#include "common/protocol.h"
 #include "platform/error.h"
 
 namespace lesson {
@@ -54,7 +55,7 @@ class GraphicsFrame {
     m_.screen.fill_box(8 * text_col_ - 10, 8 * text_row_ - 9, 319, 199, 0);
     draw_text();
 
-    if (b_.frame_arg3 != "NOPROMPT") mod_.finish(b_.default_pause, "2539");
+    if (b_.frame_arg3 != "NOPROMPT") mod_.finish(b_.default_pause, kPromptPos40);
     mod_.return_now();
   }
 
