@@ -10,7 +10,7 @@
 namespace lesson {
 
 void Module::load_clear_window_routine() {
-  m.load_memory_image(block.data_drive + ":clrwnd2.bin", routine_);
+  m.load_memory_image(block.data_drive + ":" + kRoutineFile, routine_);
   routine_loaded_ = true;
 }
 

@@ -16,15 +16,13 @@
 namespace lesson {
 namespace {
 
-constexpr size_t kMarkerBufferSize = 102;
-
 class GraphicsFrame {
  public:
   explicit GraphicsFrame(vpc::Machine& machine) : mod_(machine), m_(machine), b_(mod_.block) {}
 
   [[noreturn]] void run() {
     mod_.bind_record();
-    marker_name_ = b_.data_drive + ":ZEBI" + ".scr";
+    marker_name_ = b_.data_drive + ":" + kMarkerFile;
     marker_size_ = m_.load_memory_image(marker_name_, marker_);
 
     text_row_ = mod_.whole(b_.frame_arg1, "frame_arg1");
@@ -106,7 +104,7 @@ class GraphicsFrame {
   Module mod_;
   vpc::Machine& m_;
   SharedBlock& b_;
-  std::array<uint8_t, kMarkerBufferSize> marker_{};
+  std::array<uint8_t, kMarkerImageSize> marker_{};
   size_t marker_size_ = 0;
   std::string marker_name_;
   LineBuffer text_;

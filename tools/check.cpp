@@ -556,7 +556,7 @@ struct Checker {
     if (!fs::exists(routine, ec)) {
       add_file(routine.string(), "missing: four modules load it at start-up");
     } else if (fs::file_size(routine, ec) > kRoutineBufferSize) {
-      add_file(routine.string(), "larger than the routine buffer of 402 bytes");
+      add_file(routine.string(), "larger than the routine buffer of " + std::to_string(kRoutineBufferSize) + " bytes");
     }
   }
 
