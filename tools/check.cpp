@@ -44,6 +44,12 @@ namespace {
 
 enum class ScreenKind { text80, graphics };
 
+// A frame the modules would stop at: its check ends with the report.
+struct FrameFails {
+  long record;
+  std::string message;
+};
+
 struct Block {
   std::vector<std::string> lines;
   std::vector<long> records;  // the first record of each line
@@ -52,37 +58,30 @@ struct Block {
   long start = 0;
 };
 
-// Reads the records of a record file as the modules do: past the end, NULs.
-struct Records {
+// The records of a record file as the modules read them: past the end, NULs.
+struct Records : RecordSource {
   std::vector<std::string> recs;
+  std::string current;
   std::string at(long n) const {
     if (n >= 1 && n <= static_cast<long>(recs.size())) return recs[static_cast<size_t>(n - 1)];
     return std::string(40, '\0');
   }
-  Block read(long start, LineForm form, long last) const {
+  const std::string& read(long n) override { return current = at(n); }
+  // A block as the program's read_block gives it; a block it fails on (past
+  // the 85-line buffer) is that report, which ends the frame's check.
+  Block read(long start, LineForm form, long last) {
+    LineBuffer buffer;
     Block b;
     b.start = start;
-    long n = start;
-    for (;;) {
-      const std::string r = at(n);
-      const bool bound = form == LineForm::pair_strict ? n < last : n <= last;
-      if (r[0] == '>' || !bound) {
-        b.marker = r[0] == '>' && bound;
-        b.end = n;
-        return b;
-      }
-      if (form == LineForm::single) {
-        b.lines.push_back(r);
-        b.records.push_back(n);
-        ++n;
-      } else {
-        std::string first = r;
-        while (!first.empty() && first.back() == ' ') first.pop_back();
-        b.lines.push_back(first + at(n + 1));
-        b.records.push_back(n);
-        n += 2;
-      }
+    try {
+      b.end = read_block(*this, last, buffer, start, form);
+    } catch (const vpc::PlatformError& e) {
+      throw FrameFails{start, e.what()};
     }
+    b.lines = std::move(buffer.lines);
+    b.records = std::move(buffer.line_records);
+    b.marker = buffer.ended_at_marker;
+    return b;
   }
 };
 
@@ -307,7 +306,14 @@ struct Checker {
       r.resize(40, ' ');
       h.recs.push_back(r);
     }
-    Block b = h.read(4, LineForm::pair_strict, last());
+    Block b;
+    try {
+      b = h.read(4, LineForm::pair_strict, last());
+    } catch (const FrameFails&) {
+      // The worksheet reads no more of it than the page holds.
+      add_file(help.string(), "the help text has more than 85 lines; 21 fit on rows 4-24");
+      return;
+    }
     if (b.lines.size() > 21)
       add_file(help.string(), "the help text has " + plural(b.lines.size(), "line") + "; 21 fit on rows 4-24");
     for (size_t i = 0; i < b.lines.size(); ++i)
@@ -367,8 +373,6 @@ struct Checker {
       widths(b, width, "text");
       markers_shown_as_written(b);
     }
-    if (b.lines.size() > 85)
-      add(b.start, "the block has " + plural(b.lines.size(), "line") + "; the line buffer holds 85");
     if (row + static_cast<long>(b.lines.size()) - 1 > 25)
       add(b.start, std::string("the text has ") + plural(b.lines.size(), "line") + (wrap ? " after the reflow" : "") +
                        " from row " + std::to_string(row) + "; it runs past row 25");
@@ -442,7 +446,6 @@ struct Checker {
       Block b = recs.read(rn, wide ? LineForm::pair_strict : LineForm::single, last());
       const std::string name = "question " + std::to_string(q + 1);
       if (b.lines.empty() && !b.marker) add(std::min(rn, last()), name + " has no text: the frame ends first");
-      if (b.lines.size() > 85) add(b.start, name + " has more than 85 lines");
       if (row + static_cast<long>(b.lines.size()) - 1 > 22)
         add(b.start, name + " has " + plural(b.lines.size(), "line") + " from row " + std::to_string(row) +
                          "; its text must end above row 23");
@@ -629,29 +632,33 @@ struct Checker {
               "the closing frame draws over the screen the frame before left, but a learner who quits reaches it from "
               "any frame; use a module that sets up its own screen");
       }
-      if (m == "sheetedit") {
-        sheetedit();
-        screen = ScreenKind::text80;
-      } else if (m == "tabledemo") {
-        tabledemo(screen);
-        if (whole(layout) == 1) screen = ScreenKind::text80;
-      } else if (m == "gframe") {
-        gframe(screen);
-        if (layout == "1" || layout == "2") screen = ScreenKind::graphics;
-      } else if (m == "choiceq") {
-        choiceq(screen);
-      } else if (m == "splitframe") {
-        splitframe();
-        screen = ScreenKind::text80;
-      } else if (m == "wframe") {
-        wframe();
-        screen = ScreenKind::text80;
-      } else if (m == "yesnoq") {
-        yesnoq();
-        screen = ScreenKind::graphics;
-      } else if (m == "persona" || m == "persona2") {
-        for (const LearnerField& f : kLearnerFields)
-          for (int k = 0; k < f.slots && (m == "persona" || f.persona2); ++k) filled.insert(f.slot + k);
+      try {
+        if (m == "sheetedit") {
+          sheetedit();
+          screen = ScreenKind::text80;
+        } else if (m == "tabledemo") {
+          tabledemo(screen);
+          if (whole(layout) == 1) screen = ScreenKind::text80;
+        } else if (m == "gframe") {
+          gframe(screen);
+          if (layout == "1" || layout == "2") screen = ScreenKind::graphics;
+        } else if (m == "choiceq") {
+          choiceq(screen);
+        } else if (m == "splitframe") {
+          splitframe();
+          screen = ScreenKind::text80;
+        } else if (m == "wframe") {
+          wframe();
+          screen = ScreenKind::text80;
+        } else if (m == "yesnoq") {
+          yesnoq();
+          screen = ScreenKind::graphics;
+        } else if (m == "persona" || m == "persona2") {
+          for (const LearnerField& f : kLearnerFields)
+            for (int k = 0; k < f.slots && (m == "persona" || f.persona2); ++k) filled.insert(f.slot + k);
+        }
+      } catch (const FrameFails& e) {
+        add(e.record, "the frame fails here: " + e.message);
       }
     }
     frame = nullptr;
