@@ -28,10 +28,11 @@
 // The page's side (player.js). Each call goes to the player object that
 // started the run.
 EM_ASYNC_JS(int, lpc_js_sleep, (int ms), { return await Module.lpc.sleep(ms); });
-EM_JS(void, lpc_js_present, (const uint8_t* rgba, int width, int height, const char* text, int waiting), {
-  Module.lpc.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, text ? UTF8ToString(text) : null,
-                     waiting);
-});
+EM_JS(void, lpc_js_present,
+      (const uint8_t* rgba, int width, int height, int x, int y, int w, int h, const char* text, int waiting), {
+        Module.lpc.present(HEAPU8.subarray(rgba, rgba + width * height * 4), x, y, w, h,
+                           text ? UTF8ToString(text) : null, waiting);
+      });
 EM_JS(void, lpc_js_beep, (), { Module.lpc.beep(); });
 EM_JS(void, lpc_js_event, (const char* name, const char* detail),
       { Module.lpc.event(UTF8ToString(name), UTF8ToString(detail)); });
@@ -95,30 +96,65 @@ class WebFrontEnd final : public vpc::FrontEnd {
     if (screen.generation() != drawn_generation_ || blink_on() != drawn_blink_) show(screen, false);
   }
 
-  // Draws the screen; the text goes along only when the model changed, and
-  // `waiting` tells the page that the program now waits for a key.
+  // Draws the screen; only the dots that changed since the last picture go
+  // to the canvas (a blink phase changes a cursor or a few cells), and the
+  // text goes along only when the model changed or the program now waits.
+  // The two blink phases of a screen are rendered once each.
   void show(const vpc::Screen& screen, bool waiting) {
     const bool on = blink_on();
-    const vpc::Frame f = vpc::render_screen(screen, on, on);
-    rgba_.resize(f.rgb.size() * 4);
-    for (size_t i = 0; i < f.rgb.size(); ++i) {
-      const uint32_t c = f.rgb[i];
-      rgba_[4 * i] = static_cast<uint8_t>(c >> 16);
-      rgba_[4 * i + 1] = static_cast<uint8_t>(c >> 8);
-      rgba_[4 * i + 2] = static_cast<uint8_t>(c);
-      rgba_[4 * i + 3] = 255;
+    const bool changed = screen.generation() != cached_generation_ || !drawn_once_;
+    if (changed) {
+      phases_[0].clear();
+      phases_[1].clear();
+      cached_generation_ = screen.generation();
     }
-    const bool changed = screen.generation() != drawn_generation_ || !drawn_once_;
+    std::vector<uint8_t>& rgba = phases_[on ? 1 : 0];
+    if (rgba.empty()) {
+      const vpc::Frame f = vpc::render_screen(screen, on, on);
+      rgba.resize(f.rgb.size() * 4);
+      for (size_t i = 0; i < f.rgb.size(); ++i) {
+        const uint32_t c = f.rgb[i];
+        rgba[4 * i] = static_cast<uint8_t>(c >> 16);
+        rgba[4 * i + 1] = static_cast<uint8_t>(c >> 8);
+        rgba[4 * i + 2] = static_cast<uint8_t>(c);
+        rgba[4 * i + 3] = 255;
+      }
+    }
+    // The rectangle of dots that differ from the picture on the canvas.
+    int x0 = vpc::kFrameWidth, y0 = vpc::kFrameHeight, x1 = -1, y1 = -1;
+    if (shown_.size() != rgba.size()) {
+      x0 = y0 = 0;
+      x1 = vpc::kFrameWidth - 1;
+      y1 = vpc::kFrameHeight - 1;
+    } else {
+      const auto* a = reinterpret_cast<const uint32_t*>(rgba.data());
+      const auto* b = reinterpret_cast<const uint32_t*>(shown_.data());
+      for (int y = 0; y < vpc::kFrameHeight; ++y)
+        for (int x = 0; x < vpc::kFrameWidth; ++x)
+          if (a[y * vpc::kFrameWidth + x] != b[y * vpc::kFrameWidth + x]) {
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+          }
+    }
     std::string text;
     if (changed || waiting) text = vpc::dump_screen(screen);
-    lpc_js_present(rgba_.data(), f.width, f.height, text.empty() ? nullptr : text.c_str(), waiting ? 1 : 0);
+    if (x1 >= 0 || !text.empty() || waiting) {
+      if (x1 >= 0) shown_ = rgba;
+      lpc_js_present(rgba.data(), vpc::kFrameWidth, vpc::kFrameHeight, x1 < 0 ? 0 : x0, x1 < 0 ? 0 : y0,
+                     x1 < 0 ? 0 : x1 - x0 + 1, x1 < 0 ? 0 : y1 - y0 + 1, text.empty() ? nullptr : text.c_str(),
+                     waiting ? 1 : 0);
+    }
     drawn_generation_ = screen.generation();
     drawn_blink_ = on;
     drawn_once_ = true;
   }
 
   std::deque<Key> keys_;
-  std::vector<uint8_t> rgba_;
+  std::vector<uint8_t> phases_[2];  // the screen's picture in the blink's off and on phase
+  std::vector<uint8_t> shown_;      // the picture on the canvas
+  uint64_t cached_generation_ = 0;
   double phase_start_ = 0;
   uint64_t drawn_generation_ = 0;
   bool drawn_blink_ = true;
