@@ -18,6 +18,7 @@
 #include "app/programs.h"
 #include "driver/driver.h"
 #include "driver/lesson_error.h"
+#include "driver/progress.h"
 #include "frontends/render.h"
 #include "frontends/web_keys.h"
 #include "platform/cp437.h"
@@ -172,15 +173,31 @@ std::string to_cp437(const std::string& field, const std::string& utf8) {
   return *bytes;
 }
 
-lesson::DriverOptions driver_options(const std::string& options_json) {
+// The run's options from the page (JSON): the learner fields given, and an
+// encoded progress record to resume from. A record that cannot be used is
+// told to the page in one line and the lesson starts from its beginning.
+lesson::DriverOptions driver_options(const std::string& options_json, const lesson::LessonPlan& plan) {
   lesson::DriverOptions o;
-  const auto j = nlohmann::json::parse(options_json.empty() ? "{}" : options_json);
+  const auto j = nlohmann::json::parse(options_json.empty() ? "{}" : options_json, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) throw lesson::LessonError("the player's options are not a JSON object");
   if (j.contains("learner") && j["learner"].is_object()) {
     for (const auto& [field, value] : j["learner"].items()) {
       if (!value.is_string()) throw lesson::LessonError("learner." + field + " is not a text");
       o.learner[field] = to_cp437(field, value.get<std::string>());
     }
   }
+  if (j.contains("resume") && j["resume"].is_string() && !j["resume"].get<std::string>().empty()) {
+    std::string why;
+    try {
+      lesson::Progress p = lesson::decode_progress(j["resume"].get<std::string>());
+      if (lesson::progress_fits(p, plan, &why)) o.resume = std::move(p);
+    } catch (const std::exception& e) {
+      why = e.what();
+    }
+    if (!o.resume)
+      event("notice", "The saved place could not be used (" + why + "); the lesson starts from the beginning.");
+  }
+  o.on_frame_boundary = [](const lesson::Progress& p) { event("progress", lesson::encode_progress(p)); };
   return o;
 }
 
@@ -211,7 +228,7 @@ EMSCRIPTEN_KEEPALIVE int lpc_run(const char* folder, const char* options_json) {
     const auto plan = std::make_shared<const lesson::LessonPlan>(lesson::load_lesson(folder));
     event("title", vpc::cp437::to_utf8(plan->script.title));
     vpc::ProgramTable table = lesson::lesson_programs();
-    table.add(lesson::kDriverProgram, lesson::make_driver(plan, driver_options(options_json)));
+    table.add(lesson::kDriverProgram, lesson::make_driver(plan, driver_options(options_json, *plan)));
     // The driver's switches tell the page when the closing frame starts.
     vpc::Program driver = *table.find(lesson::kDriverProgram);
     bool closing_told = false;
