@@ -234,7 +234,8 @@ FileLock::FileLock(const fs::path& file) {
     struct stat held {}, now {};
     if (::fstat(f.fd, &held) != 0) fail_errno(file, "cannot be looked at", errno);
     if (!S_ISREG(held.st_mode))
-      throw HostFileError(Kind::not_regular, file.string(), "is " + what_it_is(held.st_mode) + ", not a regular file");
+      throw HostFileError(Kind::not_regular, file.string(),
+                          "cannot be read: it is " + what_it_is(held.st_mode) + ", not a regular file");
     if (::flock(f.fd, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EWOULDBLOCK)
         throw HostFileError(Kind::in_use, file.string(),

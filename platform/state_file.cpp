@@ -404,13 +404,17 @@ json state_to_json(const Machine& m, const fs::path& base) {
 
 // The JSON library parses nested lists by recursion, so a file of a few
 // hundred kilobytes of "[[[[..." would overflow the stack before any field is
-// looked at. The nesting is counted first; a state file nests 4 deep.
+// looked at. The nesting is counted first (a state file nests 4 deep), and
+// raw NULs are refused, which the library would take for the end.
 void check_nesting(const std::string& text, const std::string& name) {
   constexpr int kMaxDepth = 32;
   int depth = 0;
   bool in_string = false, escaped = false;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    if (c == '\0')
+      // The library would take a NUL for the end of the text and ignore what follows.
+      throw StateFileError(name + ": a NUL byte at byte " + std::to_string(i + 1) + "; a state file is text");
     if (in_string) {
       if (escaped)
         escaped = false;
