@@ -321,7 +321,10 @@ struct Checker {
       const long n = last() - first() + 1;
       if (n > 9) add(first(), "layout 1 shows " + plural(static_cast<size_t>(n), "record") + "; 9 fit on rows 17-25");
       Block b;
-      for (long r = first(); r <= last(); ++r) b.lines.push_back(recs.at(r));
+      for (long r = first(); r <= last(); ++r) {
+        b.lines.push_back(recs.at(r));
+        b.records.push_back(r);  // a finding names the record it is about
+      }
       markers_shown_as_written(b);
     } else if (layout == 2) {
       if (screen != ScreenKind::text80)
