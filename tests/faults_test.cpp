@@ -406,4 +406,25 @@ TEST(FaultTable, ShotsRefuseTheLessonFolderAsTheirFolder) {
   EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(lesson), fs::directory_iterator())), files);
 }
 
+// Learner data on the command line is held to what the lesson's sign-in
+// would take, before the lesson starts.
+TEST(FaultTable, LearnerOptionsAreCheckedLikeTheSignIn) {
+  const std::string demo = std::string(LPC_SOURCE_DIR) + "/lessons/demo";
+  const std::string play = "--lesson " + demo + " --keys " + demo + "/demo-keys.txt ";
+  const struct {
+    std::string options, message;
+  } cases[] = {
+      {"--name Abcdefghijklmnopq", "learner_a \"Abcdefghijklmnopq\" has 17 characters; this lesson's sign-in takes at most 16"},
+      {"--learner e=Abcdefghijklmnopq", "learner_e \"Abcdefghijklmnopq\" has 17 characters"},
+      {"--sex male", "--sex: \"male\" is not M or F"},
+      {"--learner sex=x", "--learner: \"x\" is not M or F"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    const Result r = run("lesson", play + c.options);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
 }  // namespace
