@@ -180,6 +180,9 @@ TEST(Check, WarningsDoNotFailTheLesson) {
        "window 1 line 6 is partly covered by window 2"},
       {"marker in a module without substitution", frame("w", "wframe"),
        "@frame w\n@pairs\nDear &2\n>\n@single\n>\n>\n>\n", "\"&2\" is shown as written"},
+      // Found by fuzzing: layout 1's records had no record numbers, so this read past a vector.
+      {"marker in tabledemo's layout 1", frame("t", "tabledemo", "layout = '1'"), "@frame t\nfirst\nDear &3\n",
+       "\"&3\" is shown as written"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,6 +191,8 @@ TEST(Check, WarningsDoNotFailTheLesson) {
     EXPECT_EQ(r.breaches(), 0u) << r.text();
     ASSERT_EQ(r.warnings(), 1u) << r.text();
     EXPECT_NE(r.text().find("warning: " + c.expected), std::string::npos) << r.text();
+    if (std::string(c.name) == "marker in tabledemo's layout 1")
+      EXPECT_NE(r.text().find("record 2: warning"), std::string::npos) << r.text();
   }
 }
 
