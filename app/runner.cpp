@@ -261,13 +261,15 @@ int run_lesson_command(const std::vector<std::string>& args, const fs::path& exe
   DriverOptions driver_options{o.learner};
   // A replay of a key script is no learner's visit: only interactive runs keep places.
   std::vector<std::string> notices;
-  if (!script) use_saved_places(driver_options, *plan, saved_places_folder(), o.fresh, &notices);
+  std::function<void()> lesson_ended = [] {};
+  if (!script) lesson_ended = use_saved_places(driver_options, *plan, saved_places_folder(), o.fresh, &notices);
   const vpc::ProgramTable table = lesson_table(plan, driver_options);
   std::string running = kDriverProgram;
   int status = kExitSwitched;
   std::string message;
   try {
     run_lesson(table, m, &running);
+    lesson_ended();
   } catch (const vpc::PlatformError& e) {
     message = running + ": " + e.what();
     status = kExitPlatformError;
