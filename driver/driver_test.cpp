@@ -319,6 +319,15 @@ TEST(Driver, ReportsEveryFrameBoundaryAndResumesThere) {
   ASSERT_EQ(h.started.size(), 4u);
   EXPECT_EQ(h.started[0].program, "wframe");
   EXPECT_EQ(std::get<vpc::TextList>(*h.started[3].block.find("subst"))[5], "from persona");
+
+  // A frame that left a pause request was still on view: it is shown again.
+  Fixture k(kThreeFrames);
+  vpc::Block reading = places[1].block;
+  reading.set("pause_code", 1.0f);
+  r.resume = decode_progress(encode_progress({"Test lesson", 3, reading}));
+  k.play(r);
+  ASSERT_EQ(k.started.size(), 4u);
+  EXPECT_EQ(k.started[0].program, "wframe");
 }
 
 TEST(Driver, AfterQuitThePlaceIsTheFrameThatWouldComeNext) {

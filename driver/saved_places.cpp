@@ -97,11 +97,11 @@ void write_saved_place(const fs::path& file, const Progress& progress) {
   }
 }
 
-void use_saved_places(DriverOptions& options, const LessonPlan& plan, const fs::path& folder, bool fresh,
-                      std::vector<std::string>* notices) {
+std::function<void()> use_saved_places(DriverOptions& options, const LessonPlan& plan, const fs::path& folder,
+                                       bool fresh, std::vector<std::string>* notices) {
   if (folder.empty()) {
     notices->push_back("no state folder (neither XDG_STATE_HOME nor HOME is set): your place is not saved");
-    return;
+    return [] {};
   }
   const std::string lesson = lesson_identity(plan);
   if (!fresh) {
@@ -111,26 +111,32 @@ void use_saved_places(DriverOptions& options, const LessonPlan& plan, const fs::
       return saved;
     };
   }
-  auto failed = std::make_shared<bool>(false);
-  const size_t closing = plan.script.closing;
-  options.on_frame_boundary = [folder, lesson, closing, notices, failed](const Progress& p) {
-    if (*failed) return;
+  struct Last {
+    bool failed = false;
+    long frame = -1;
+    fs::path file;
+  };
+  auto last = std::make_shared<Last>();
+  options.on_frame_boundary = [folder, lesson, notices, last](const Progress& p) {
+    if (last->failed) return;
     const vpc::Value* name = p.block.find(kLearnerNameField);
     const std::string* text = name ? std::get_if<std::string>(name) : nullptr;
-    const fs::path file = saved_place_file(folder, lesson, text ? *text : "");
+    last->file = saved_place_file(folder, lesson, text ? *text : "");
+    last->frame = p.frame;
     try {
-      if (p.frame == static_cast<long>(closing)) {
-        // Seen to its end: the next start begins afresh.
-        std::error_code ec;
-        fs::remove(file, ec);
-      } else {
-        write_saved_place(file, p);
-      }
+      write_saved_place(last->file, p);
     } catch (const std::exception& e) {
       // The lesson goes on; the learner hears of it once, after the run.
-      *failed = true;
+      last->failed = true;
       notices->push_back(std::string("your place is not saved: ") + e.what());
     }
+  };
+  const long closing = static_cast<long>(plan.script.closing);
+  return [last, closing] {
+    // Seen to its end: the next start begins afresh. After Q the last place
+    // is the frame that would have come next, and it stays.
+    std::error_code ec;
+    if (last->frame == closing) fs::remove(last->file, ec);
   };
 }
 

@@ -9,6 +9,7 @@
 #include "app/runner.h"
 #include "driver/lesson_plan.h"
 #include "platform/cp437.h"
+#include "platform/host_file.h"
 
 namespace fs = std::filesystem;
 
@@ -19,23 +20,6 @@ namespace {
 constexpr const char* kPlayerFiles[] = {"lesson-pc.js", "lesson-pc.wasm", "player.js", "player.css", "index.html"};
 // A page we wrote says so, and only such a page is ever overwritten.
 constexpr const char* kGeneratorMark = "<meta name=\"generator\" content=\"lesson export --web\">";
-
-// Written beside the target first and renamed over it, so that a failed
-// export never leaves a half-written page where a good one was.
-void write_file(const fs::path& p, const std::string& content) {
-  const fs::path tmp = p.string() + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(tmp, ec);
-      throw std::runtime_error(p.string() + ": cannot be written");
-    }
-  }
-  fs::rename(tmp, p);
-}
 
 std::string html_escape(const std::string& s) {
   std::string o;
@@ -187,7 +171,7 @@ WebExportResult export_web(const fs::path& player, const fs::path& lesson_dir, c
                                 inline_safe(read_text_file(player / "lesson-pc.js")) + "\n</script>\n<script>\n" +
                                 inline_safe(read_text_file(player / "player.js")) + "\n</script>";
     const std::string html = page(player, title, style, scripts, "{}");
-    write_file(out, html);
+    vpc::write_whole_file(out, html);
     r.page = out;
     r.bytes = html.size();
     return r;
@@ -206,22 +190,22 @@ WebExportResult export_web(const fs::path& player, const fs::path& lesson_dir, c
   for (const char* f : kPlayerFiles) {
     if (std::string(f) == "index.html") continue;
     const std::string bytes = read_text_file(player / f);
-    write_file(out / f, bytes);
+    vpc::write_whole_file(out / f, bytes);
     r.bytes += bytes.size();
   }
   std::string list = "[";
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string bytes = read_text_file(lesson_dir / files[i]);
-    write_file(out / "lesson" / files[i], bytes);
+    vpc::write_whole_file(out / "lesson" / files[i], bytes);
     r.bytes += bytes.size();
     list += (i ? ", " : "") + json_string(files[i]);
   }
   list += "]";
-  write_file(out / "lesson" / "files.json", list + "\n");
+  vpc::write_whole_file(out / "lesson" / "files.json", list + "\n");
   const std::string html = page(player, title, "<link rel=\"stylesheet\" href=\"player.css\">",
                                 "<script src=\"lesson-pc.js\"></script>\n<script src=\"player.js\"></script>",
                                 "{lesson: {base: \"lesson/\", files: " + list + "}}");
-  write_file(out / "index.html", html);
+  vpc::write_whole_file(out / "index.html", html);
   r.page = out / "index.html";
   r.bytes += html.size() + list.size() + 1;
   return r;
