@@ -104,12 +104,13 @@ bool is_earlier_page(const fs::path& p) {
   return head.find(kGeneratorMark) != std::string::npos;
 }
 
-std::string page(const fs::path& player, const std::string& title, const std::string& style, const std::string& scripts,
-                 const std::string& options) {
+std::string page(const fs::path& player, const std::string& title, const std::string& style, const std::string& preload,
+                 const std::string& scripts, const std::string& options) {
   std::string html = read_text_file(player / "index.html");
   replace_all(html, "<meta charset=\"utf-8\">\n", std::string("<meta charset=\"utf-8\">\n") + kGeneratorMark + "\n");
   replace_all(html, "@TITLE@", html_escape(title));
   replace_all(html, "@STYLE@", style);
+  replace_all(html, "@PRELOAD@", preload);
   replace_all(html, "@SCRIPTS@", scripts);
   replace_all(html, "@OPTIONS@", options);
   return html;
@@ -170,7 +171,7 @@ WebExportResult export_web(const fs::path& player, const fs::path& lesson_dir, c
     const std::string scripts = "<script>\n" + inline_safe(embedded) + "\n</script>\n<script>\n" +
                                 inline_safe(read_text_file(player / "lesson-pc.js")) + "\n</script>\n<script>\n" +
                                 inline_safe(read_text_file(player / "player.js")) + "\n</script>";
-    const std::string html = page(player, title, style, scripts, "{}");
+    const std::string html = page(player, title, style, "", scripts, "{}");
     vpc::write_whole_file(out, html);
     r.page = out;
     r.bytes = html.size();
@@ -202,7 +203,13 @@ WebExportResult export_web(const fs::path& player, const fs::path& lesson_dir, c
   }
   list += "]";
   vpc::write_whole_file(out / "lesson" / "files.json", list + "\n");
-  const std::string html = page(player, title, "<link rel=\"stylesheet\" href=\"player.css\">",
+  // The wasm and the lesson's files are fetched while the scripts load and
+  // run, not after them.
+  std::string preload =
+      "<link rel=\"preload\" href=\"lesson-pc.wasm\" as=\"fetch\" type=\"application/wasm\" crossorigin>";
+  for (const std::string& f : files)
+    preload += "\n<link rel=\"preload\" href=\"lesson/" + html_escape(f) + "\" as=\"fetch\" crossorigin>";
+  const std::string html = page(player, title, "<link rel=\"stylesheet\" href=\"player.css\">", preload,
                                 "<script src=\"lesson-pc.js\"></script>\n<script src=\"player.js\"></script>",
                                 "{lesson: {base: \"lesson/\", files: " + list + "}}");
   vpc::write_whole_file(out / "index.html", html);

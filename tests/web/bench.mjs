@@ -6,6 +6,7 @@
 //   page CPU at a key wait, over 10 s           goal <= 1 % of a core
 //   player + demo, gzipped                     goal <= 600 KB
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { DEMO, cleanup, exportDemo, launch, parseKeyScript, press, serve } from './lib.mjs';
@@ -102,7 +103,7 @@ async function main() {
   rows.push(['player + demo, gzipped (folder)', `${(gz / 1024).toFixed(0)} KB (${(raw / 1024).toFixed(0)} KB raw; wasm ${(wasm / 1024).toFixed(0)} KB gzipped)`, '<= 600 KB']);
   rows.push(['single file, gzipped', `${(gzipSize(single) / 1024).toFixed(0)} KB (${(fs.statSync(single).size / 1024).toFixed(0)} KB raw)`, '<= 600 KB']);
   cleanup();
-  console.log('web player benchmarks (headless Chromium, local server)');
+  console.log(`web player benchmarks (headless Chromium, local server; load average ${os.loadavg().map((v) => v.toFixed(1)).join(' ')} on ${os.cpus().length} cores)`);
   const w = Math.max(...rows.map((r) => r[0].length));
   for (const [name, value, goal] of rows) console.log(`  ${name.padEnd(w)}  ${value}${goal ? `   [goal ${goal}]` : ''}`);
 }
