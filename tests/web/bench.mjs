@@ -81,10 +81,13 @@ async function main() {
         const secs = (Date.now() - t0) / 1000;
         const metric = (m, name) => m.metrics.find((x) => x.name === name).value;
         const task = (metric(m1, 'TaskDuration') - metric(m0, 'TaskDuration')) / secs * 100;
-        const cpu = (p) => Object.fromEntries(p.processInfo.map((x) => [x.type + x.id, x.cpuTime]));
+        const cpu = (p) => Object.fromEntries(p.processInfo.map((x) => [x.type + ' ' + x.id, x.cpuTime]));
         const c0 = cpu(p0), c1 = cpu(p1);
-        const all = Object.keys(c1).reduce((s, k) => s + (c1[k] - (c0[k] || 0)), 0) / secs * 100;
-        rows.push([label, `${task.toFixed(2)} % (page main thread), ${all.toFixed(2)} % (all of Chromium)`, '<= 1 %']);
+        const used = (match) => Object.keys(c1).filter(match).reduce((s, k) => s + (c1[k] - (c0[k] || 0)), 0) / secs * 100;
+        const renderers = used((k) => k.startsWith('renderer'));
+        const all = used(() => true);
+        rows.push([label, `${task.toFixed(2)} % page main thread, ${renderers.toFixed(2)} % renderer processes, ` +
+          `${all.toFixed(2)} % all of Chromium`, '<= 1 %']);
       }
     }
     const lat = await page.evaluate(() => performance.getEntriesByName('lesson-key-to-canvas').map((e) => e.duration));
