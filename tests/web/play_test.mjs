@@ -341,4 +341,21 @@ LessonPlayer.start(document.getElementById('lesson'), {
     assert.deepEqual(await axeViolations(page), [], 'the touch keys');
     await page.close();
   });
+
+  test('the keys the lesson takes never reach the browser; its own shortcuts do', async () => {
+    const { page } = await openPage(browser, server.url);
+    await takeWait(page, 0);
+    await page.evaluate(() => {
+      window.__seen = [];
+      window.addEventListener('keydown', (e) => window.__seen.push(e), true);
+    });
+    const taken = ['F1', 'F5', 'Backspace', 'Tab', 'End', 'PageDown', 'Delete', ' ', 'a'];
+    for (const k of taken) await page.keyboard.press(k);
+    await page.keyboard.down('Control');
+    await page.keyboard.press('c');
+    await page.keyboard.up('Control');
+    const seen = await page.evaluate(() => window.__seen.map((e) => [e.key, e.defaultPrevented]));
+    assert.deepEqual(seen.filter(([k]) => k !== 'Control'), [...taken.map((k) => [k, true]), ['c', false]]);
+    await page.close();
+  });
 });
