@@ -123,7 +123,8 @@ int run_help_command() {
       "  --name TEXT, --sex M|F, --learner FIELD=TEXT   learner data (skips those sign-in questions)\n"
       "lesson build SRC|DIR [--out FILE]   compile a lesson source (a lesson folder: all its sources)\n"
       "lesson check DIR              check every frame against its module's screen limits\n"
-      "lesson shots DIR --keys SCRIPT --out OUTDIR   every screen as PNG and text, with index.html\n",
+      "lesson shots DIR --keys SCRIPT --out OUTDIR   every screen as PNG and text, with index.html\n"
+      "lesson export --web OUT [--lesson DIR] [--single-file]   the lesson as a web page (a folder, or one file)\n",
       stdout);
   return kOk;
 }
