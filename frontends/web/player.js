@@ -244,7 +244,8 @@
     // The picture, of which only the rectangle x, y, w, h changed (w 0: none).
     present(rgba, x, y, w, h, dump, waiting) {
       if (w > 0) {
-        this.image.data.set(rgba);
+        const row = FRAME_W * 4;
+        this.image.data.set(rgba.subarray(y * row, (y + h) * row), y * row);
         this.ctx.putImageData(this.image, 0, 0, x, y, w, h);
       }
       if (dump !== null) this.showText(dumpRows(dump), waiting);
