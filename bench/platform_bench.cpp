@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/programs.h"
+#include "play/programs.h"
 #include "common/shared_block.h"
 #include "platform/host.h"
 #include "platform/state_file.h"

@@ -2,16 +2,17 @@
 // program executable on a machine state file.
 #include "persona/persona.h"
 
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "app/program_run.h"
-#include "app/programs.h"
 #include "common/frame_text.h"
 #include "common/shared_block.h"
 #include "platform/state_file.h"
@@ -141,6 +142,14 @@ json read_json(const std::filesystem::path& p) {
   return json::parse(in);
 }
 
+// The program's own executable on a state file; its exit status.
+int run_executable(const std::string& program, const std::filesystem::path& state) {
+  const std::string cmd =
+      std::string(LPC_BIN_DIR) + "/" + program + " --state '" + state.string() + "' 2>/dev/null";
+  const int st = std::system(cmd.c_str());
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
 TEST(PersonaProgram, StateFileChangesOnlyTheTableSlots) {
   struct Case {
     std::string program;
@@ -155,8 +164,7 @@ TEST(PersonaProgram, StateFileChangesOnlyTheTableSlots) {
     vpc::save_state(f.bench.machine, state);
     const json before = read_json(state);
 
-    ASSERT_EQ(lesson::run_program_executable(lesson::lesson_programs(), c.program, {"--state", state.string()}),
-              lesson::kExitSwitched);
+    ASSERT_EQ(run_executable(c.program, state), 0);
     const json after = read_json(state);
 
     const std::vector<std::string> learner = {"", "", "Ann", "Widgets Ltd", "reduce costs", "the X100",
@@ -185,8 +193,7 @@ TEST(PersonaProgram, AFailingRunWritesNothingBack) {
   const auto state = f.bench.dir.path() / "state.json";
   vpc::save_state(f.bench.machine, state);
   const json before = read_json(state);
-  EXPECT_EQ(lesson::run_program_executable(lesson::lesson_programs(), "persona", {"--state", state.string()}),
-            lesson::kExitPlatformError);
+  EXPECT_EQ(run_executable("persona", state), 1);  // the platform's report
   EXPECT_EQ(read_json(state), before);
 }
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "app/runner.h"
+#include "play/play.h"
 #include "driver/lesson_error.h"
 #include "frontends/render.h"
 #include "platform/dump.h"

@@ -1,5 +1,5 @@
 // The program table of the nine lesson programs.
-#include "app/programs.h"
+#include "play/programs.h"
 
 #include "choiceq/choiceq.h"
 #include "gframe/gframe.h"

@@ -1,6 +1,6 @@
 // One lesson program as its own executable (the name comes from the build).
-#include "app/program_run.h"
-#include "app/programs.h"
+#include "cli/program_command.h"
+#include "play/programs.h"
 
 int main(int argc, char** argv) {
   return lesson::run_program_executable(lesson::lesson_programs(), LPC_PROGRAM_NAME,
