@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "play/programs.h"
+#include "modules/registry.h"
 #include "platform/error.h"
 #include "platform/state_file.h"
 #include "tests/testkit.h"
@@ -200,7 +200,7 @@ TEST(ExampleState, PersonaRunsAndSwitchesOnTheBundledExample) {
   const fs::path copy = dir.path() / "state.json";
   fs::copy_file(fs::path(LPC_SOURCE_DIR) / "examples" / "persona" / "state.json", copy);
   testing::internal::CaptureStderr();
-  const int status = lesson::run_program_executable(lesson::lesson_programs(), "persona", {"--state", copy.string()});
+  const int status = lesson::run_program_executable(lesson::module_programs(), "persona", {"--state", copy.string()});
   const std::string err = testing::internal::GetCapturedStderr();
   ASSERT_EQ(status, lesson::kExitSwitched) << err;
   vpc::Machine m;

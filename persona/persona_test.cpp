@@ -2,16 +2,14 @@
 // program executable on a machine state file.
 #include "persona/persona.h"
 
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "common/frame_text.h"
 #include "common/shared_block.h"
@@ -66,7 +64,7 @@ TEST(Persona, PronounsFromLearnerSex) {
     std::string sex, his, him;
   };
   const std::vector<Case> cases = {
-      {"M", "his", "him"}, {"m", "her", "her"},  {"F", "her", "her"}, {"Male", "her", "her"},
+      {"M", "his", "him"},  {"m", "her", "her"},  {"F", "her", "her"}, {"Male", "her", "her"},
       {" M", "her", "her"}, {"M ", "her", "her"}, {"", "her", "her"},
   };
   for (const Case& c : cases) {
@@ -144,8 +142,7 @@ json read_json(const std::filesystem::path& p) {
 
 // The program's own executable on a state file; its exit status.
 int run_executable(const std::string& program, const std::filesystem::path& state) {
-  const std::string cmd =
-      std::string(LPC_BIN_DIR) + "/" + program + " --state '" + state.string() + "' 2>/dev/null";
+  const std::string cmd = std::string(LPC_BIN_DIR) + "/" + program + " --state '" + state.string() + "' 2>/dev/null";
   const int st = std::system(cmd.c_str());
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
@@ -167,8 +164,8 @@ TEST(PersonaProgram, StateFileChangesOnlyTheTableSlots) {
     ASSERT_EQ(run_executable(c.program, state), 0);
     const json after = read_json(state);
 
-    const std::vector<std::string> learner = {"", "", "Ann", "Widgets Ltd", "reduce costs", "the X100",
-                                              "faster", "cheaper", "her", "her"};
+    const std::vector<std::string> learner = {"",         "",       "Ann",     "Widgets Ltd", "reduce costs",
+                                              "the X100", "faster", "cheaper", "her",         "her"};
     ASSERT_EQ(after["block"].size(), before["block"].size());
     for (auto it = before["block"].begin(); it != before["block"].end(); ++it) {
       SCOPED_TRACE(it.key());

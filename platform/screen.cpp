@@ -186,8 +186,20 @@ void Screen::clear_window(int fill_colour, int top_row, int left_col, int bottom
 }
 
 Screen::State Screen::state() const {
-  return State{mode_,   width_, active_, visible_, fg_, bg_, border_, cursor_, pages_, graphics_background_,
-               graphics_palette_, graphics_text_colour_, pixels_, gcells_};
+  return State{mode_,
+               width_,
+               active_,
+               visible_,
+               fg_,
+               bg_,
+               border_,
+               cursor_,
+               pages_,
+               graphics_background_,
+               graphics_palette_,
+               graphics_text_colour_,
+               pixels_,
+               gcells_};
 }
 
 void Screen::restore(const State& s) {

@@ -216,8 +216,8 @@ void screen_from_json(const Reader& r, Screen& s, const json& j) {
       static_cast<int>(r.integer(r.member(g, "background", w + ".graphics"), w + ".graphics.background", 0, 31));
   st.graphics_palette =
       static_cast<int>(r.integer(r.member(g, "palette", w + ".graphics"), w + ".graphics.palette", 0, 1));
-  st.graphics_text_colour = static_cast<uint8_t>(
-      r.integer(r.member(g, "text_colour", w + ".graphics"), w + ".graphics.text_colour", 0, 255));
+  st.graphics_text_colour =
+      static_cast<uint8_t>(r.integer(r.member(g, "text_colour", w + ".graphics"), w + ".graphics.text_colour", 0, 255));
   const json& px = r.member(g, "pixels", w + ".graphics");
   if (!px.is_array() || px.size() != kGraphicsHeight) r.bad(w + ".graphics.pixels", "expected 200 rows");
   for (int y = 0; y < kGraphicsHeight; ++y) {
@@ -238,7 +238,8 @@ void screen_from_json(const Reader& r, Screen& s, const json& j) {
     std::string t = r.text(cj2[static_cast<size_t>(row)], where);
     if (t.size() != kGraphicsCols) r.bad(where, "expected 40 characters");
     for (int col = 0; col < kGraphicsCols; ++col)
-      st.graphics_cells[static_cast<size_t>(row)][static_cast<size_t>(col)] = static_cast<uint8_t>(t[static_cast<size_t>(col)]);
+      st.graphics_cells[static_cast<size_t>(row)][static_cast<size_t>(col)] =
+          static_cast<uint8_t>(t[static_cast<size_t>(col)]);
   }
   s.restore(st);
 }

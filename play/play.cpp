@@ -4,15 +4,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "modules/registry.h"
 #include "platform/error.h"
-#include "play/programs.h"
 
 namespace fs = std::filesystem;
 
 namespace lesson {
 
 vpc::ProgramTable lesson_table(std::shared_ptr<const LessonPlan> plan, DriverOptions options) {
-  vpc::ProgramTable t = lesson_programs();
+  vpc::ProgramTable t = module_programs();
   t.add(kDriverProgram, make_driver(std::move(plan), std::move(options)));
   return t;
 }
