@@ -9,7 +9,9 @@
 #include "cli/exit_status.h"
 #include "cli/options.h"
 #include "cli/outputs.h"
+#include "driver/saved_places.h"
 #include "frontends/terminal.h"
+#include "platform/host_file.h"
 #include "platform/key_script.h"
 #include "play/play.h"
 
@@ -30,7 +32,18 @@ struct PlayOptions {
   FrontKind front = FrontKind::automatic;
   std::string keys, dump, png;
   bool real_time = false;
+  bool fresh = false;
 };
+
+// The last screen's files must not replace a file of the lesson or the key
+// script, and must be writable: refused before the lesson starts.
+void check_play_outputs(const LessonPlan& plan, const PlayOptions& o) {
+  std::vector<vpc::NamedFile> inputs = lesson_files(plan.folder, plan.script, true);
+  inputs.push_back({o.keys, "the key script"});
+  vpc::refuse_clobbering({{o.dump, "the --dump file"}, {o.png, "the --png file"}}, inputs);
+  if (!o.dump.empty()) vpc::check_replaceable(o.dump);
+  if (!o.png.empty()) vpc::check_replaceable(o.png);
+}
 
 std::unique_ptr<vpc::FrontEnd> make_window(std::string* why) {
 #ifdef LESSON_RUNNER_WINDOW
@@ -71,19 +84,31 @@ int play(const PlayOptions& o, const std::map<std::string, std::string>& learner
   as_input([&] {
     plan = std::make_shared<const LessonPlan>(load_lesson(dir));
     if (!o.keys.empty()) keys = vpc::parse_key_script(read_text_file(o.keys), o.keys);
+    check_play_outputs(*plan, o);
+    check_learner_data(plan->script, learner);
   });
   std::unique_ptr<vpc::FrontEnd> front = make_front_end(o, keys);
 
   vpc::Machine m;
   m.set_front_end(front.get());
   if (o.front == FrontKind::headless) static_cast<vpc::ScriptFrontEnd*>(front.get())->start(m.keyboard);
-  const vpc::ProgramTable table = lesson_table(plan, DriverOptions{learner});
+  DriverOptions driver_options{learner};
+  // A replay of a key script is no learner's visit: only interactive runs keep places.
+  std::vector<std::string> notices;
+  std::function<void()> lesson_ended = [] {};
+  if (o.front != FrontKind::headless)
+    lesson_ended = use_saved_places(driver_options, *plan, saved_places_folder(), o.fresh, &notices);
+  const vpc::ProgramTable table = lesson_table(plan, driver_options);
   std::string running = kDriverProgram;
-  const Outcome run = guard([&] { run_lesson(table, m, &running); });
+  const Outcome run = guard([&] {
+    run_lesson(table, m, &running);
+    lesson_ended();
+  });
   // The front end goes first, so that the terminal is restored before any report.
   m.set_front_end(nullptr);
   front.reset();
   write_screen_outputs(m.screen, o.dump, o.png);
+  for (const std::string& n : notices) std::fprintf(stderr, "lesson: %s\n", n.c_str());
   if (run.status != kExitSwitched) {
     // The platform's report and a fault of ours name the program that ran;
     // the rest are the lesson's.
@@ -106,8 +131,8 @@ int run_lesson_command(const std::vector<std::string>& args, const fs::path& exe
   PlayOptions o;
   Command command("lesson", "Plays a lesson of the Lesson PC, and builds, checks and shoots lessons.",
                   "lesson [--lesson DIR] [--window | --terminal | --headless --keys SCRIPT]\n"
-                  "              [--name TEXT] [--sex M|F] [--learner FIELD=TEXT]... [--dump FILE] [--png FILE] "
-                  "[--real-time]\n"
+                  "              [--name TEXT] [--sex M|F] [--learner FIELD=TEXT]... [--fresh]\n"
+                  "              [--dump FILE] [--png FILE] [--real-time]\n"
                   "       lesson build|check|shots ... (lesson --help)");
   CLI::App& app = command.app();
   app.footer(kFooter);
@@ -119,6 +144,7 @@ int run_lesson_command(const std::vector<std::string>& args, const fs::path& exe
   app.add_option("--dump", o.dump, "Write the text dump of the last screen")->type_name("FILE");
   app.add_option("--png", o.png, "Write a picture of the last screen")->type_name("FILE");
   app.add_flag("--real-time", o.real_time, "Make scripted pauses really wait");
+  app.add_flag("--fresh", o.fresh, "Start at the beginning; the saved place is not offered");
   const LearnerOptions play_learner(app);
 
   fs::path build_src, build_out;

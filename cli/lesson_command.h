@@ -3,11 +3,15 @@
 // headless with a key script; or runs one of its authoring subcommands.
 //
 //   lesson [--lesson DIR] [--window | --terminal | --headless --keys SCRIPT]
-//          [--name TEXT] [--sex M|F] [--learner FIELD=TEXT]...
+//          [--name TEXT] [--sex M|F] [--learner FIELD=TEXT]... [--fresh]
 //          [--dump FILE] [--png FILE] [--real-time]
 //   lesson build SRC|DIR [--out FILE]
 //   lesson check DIR
 //   lesson shots DIR --keys SCRIPT --out OUTDIR [learner options]
+//
+// In a window or the terminal the learner's place is kept at every frame
+// boundary (driver/saved_places.h) and offered on the next start; --fresh
+// skips the offer.
 //
 // Exit status of a play (cli/exit_status.h): 0 the lesson reached its end; 1
 // the platform's report ("program: message"); 2 bad usage or a faulty lesson;

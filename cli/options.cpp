@@ -2,6 +2,7 @@
 #include "cli/options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <iostream>
 
@@ -24,6 +25,8 @@ void set_up(CLI::App& app) {
   app.set_help_flag("-h,--help", "Print this help and exit");
   // Extras are left in place, so that they are reported in our own words.
   app.allow_extras();
+  // An option given twice takes its last value, as a command line is read.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.get_formatter()->column_width(32);
 }
 
@@ -162,8 +165,16 @@ bool learner_option(const std::string& option, const std::string& value, std::ma
     return false;
   }
   if (bytes->size() > 36) {
-    *error = option + ": at most 36 characters";
+    *error = option + ": \"" + text + "\" has " + std::to_string(bytes->size()) + " characters; at most 36 characters";
     return false;
+  }
+  if (field == "learner_sex") {
+    // As the sign-in takes it: one letter, M or F, in either case.
+    if (bytes->size() == 1) (*bytes)[0] = static_cast<char>(std::toupper(static_cast<unsigned char>((*bytes)[0])));
+    if (*bytes != "M" && *bytes != "F") {
+      *error = option + ": \"" + text + "\" is not M or F";
+      return false;
+    }
   }
   learner[field] = *bytes;
   return true;

@@ -4,14 +4,15 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "cli/options.h"
 #include "cli/outputs.h"
 #include "frontends/terminal.h"
 #include "platform/error.h"
+#include "platform/host_file.h"
 #include "platform/key_script.h"
 #include "platform/state_file.h"
-#include "play/play.h"
 
 namespace lesson {
 namespace {
@@ -21,6 +22,16 @@ struct Options {
   bool terminal = false;
   bool real_time = false;
 };
+
+// An output that would replace the state or the key script is refused before
+// the run, as is one that cannot be written at all: after the run it would be
+// too late to keep the run's state.
+void check_outputs(const Options& o) {
+  vpc::refuse_clobbering({{o.dump, "the --dump file"}, {o.png, "the --png file"}},
+                         {{o.state, "the state file"}, {o.keys, "the key script"}});
+  if (!o.dump.empty()) vpc::check_replaceable(o.dump);
+  if (!o.png.empty()) vpc::check_replaceable(o.png);
+}
 
 }  // namespace
 
@@ -51,10 +62,13 @@ int run_program_executable(const vpc::ProgramTable& table, const std::string& na
     vpc::Machine m;
     std::unique_ptr<vpc::FrontEnd> front;
     vpc::ScriptFrontEnd* script = nullptr;
+    std::optional<vpc::FileLock> lock;  // held until the program ends: one program per state file
     as_input([&] {
+      check_outputs(o);
+      lock.emplace(o.state);
       if (!o.keys.empty()) {
-        auto s =
-            std::make_unique<vpc::ScriptFrontEnd>(vpc::parse_key_script(read_text_file(o.keys), o.keys), o.real_time);
+        auto s = std::make_unique<vpc::ScriptFrontEnd>(
+            vpc::parse_key_script(vpc::read_whole_file(o.keys, vpc::kKeyScriptLimit), o.keys), o.real_time);
         script = s.get();
         front = std::move(s);
       }

@@ -1,11 +1,9 @@
 // The lesson played in one process, and the places the demo lesson may lie.
 #include "play/play.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "modules/registry.h"
 #include "platform/error.h"
+#include "platform/host_file.h"
 
 namespace fs = std::filesystem;
 
@@ -71,12 +69,6 @@ fs::path find_demo_lesson(const fs::path& executable) {
   return {};
 }
 
-std::string read_text_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error(file.string() + ": cannot be read");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string read_text_file(const fs::path& file) { return vpc::read_whole_file(file, vpc::kKeyScriptLimit); }
 
 }  // namespace lesson

@@ -46,7 +46,7 @@ HeadlessRun play_headless(std::shared_ptr<const LessonPlan> plan, const std::vec
 // or in the source tree this was built from. Empty when none is found.
 std::filesystem::path find_demo_lesson(const std::filesystem::path& executable);
 
-// The text of a file, or std::runtime_error naming it.
+// The text of a file (bounded as a key script is), or an error naming it.
 std::string read_text_file(const std::filesystem::path& file);
 
 }  // namespace lesson

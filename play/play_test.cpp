@@ -1,5 +1,5 @@
 // Playing a lesson in one process: the whole demo lesson headless with its key
-// script, the learner leaving early, and where the demo is found.
+// script, its progress records, the learner leaving early, and where the demo is found.
 #include "play/play.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 
 #include "common/shared_block.h"
 #include "driver/lesson_plan.h"
+#include "driver/progress.h"
 #include "platform/dump.h"
 #include "tests/testkit.h"
 
@@ -44,6 +45,26 @@ TEST(Runner, TheDemoLessonPlaysToItsClosingFrame) {
   EXPECT_EQ(b.slot(6), "Alex");  // persona ran
   EXPECT_EQ(b.slot(8), "her");
   EXPECT_EQ(b.pause_code, 0.0f);  // the closing pause was carried out
+}
+
+TEST(Runner, TheDemoProgressRecordFitsASuspendData) {
+  // SCORM 1.2 keeps 4,096 characters of suspend data.
+  auto plan = std::make_shared<const LessonPlan>(load_lesson(kDemo));
+  vpc::Machine m;
+  size_t longest = 0;
+  long boundaries = 0;
+  DriverOptions o;
+  o.on_frame_boundary = [&](const Progress& p) {
+    const std::string text = encode_progress(p);
+    longest = std::max(longest, text.size());
+    EXPECT_EQ(decode_progress(text).frame, p.frame);
+    ++boundaries;
+  };
+  play_headless(plan, vpc::parse_key_script(demo_keys()), m, o);
+  EXPECT_EQ(boundaries, static_cast<long>(plan->script.frames.size()));
+  EXPECT_GT(longest, 100u);
+  EXPECT_LT(longest, 1024u);
+  RecordProperty("longest_progress_record", static_cast<int>(longest));
 }
 
 TEST(Runner, QuittingAtAPauseGoesToTheClosingFrame) {
