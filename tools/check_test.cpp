@@ -112,6 +112,10 @@ TEST(Check, BrokenLessonsAreReported) {
       {"tabledemo layout 2 after the reflow", frame("t", "tabledemo", "layout = '2'"),
        "@frame t\n@pairs\n" + lines(9) + "&2 " + std::string(58, 'z') + "\n>\nx\n>\n",
        "the first block (after the reflow) has 11 lines; 10 fit on rows 16-25", "t", 1},
+      // The programs never start a pair at frame_last: the 21st record stays unread.
+      {"tabledemo pair at the frame's last record", frame("t", "tabledemo", "layout = '2'"),
+       "@frame t\n@pairs\n" + lines(10) + "@single\nx\n",
+       "the first block runs to the end of the frame without a \">\" line", "t", 21},
       {"tabledemo other layout", frame("t", "tabledemo", "layout = '3'"), "@frame t\nx\n", "layout \"3\" draws nothing",
        "t", 0},
       {"yesnoq second block", kPage + frame("y", "yesnoq"), kPageSrc + "@frame y\nQ\n>\n" + lines(5),
