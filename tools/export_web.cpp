@@ -6,10 +6,10 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "app/runner.h"
 #include "driver/lesson_plan.h"
 #include "platform/cp437.h"
 #include "platform/host_file.h"
+#include "play/play.h"
 
 namespace fs = std::filesystem;
 
@@ -218,29 +218,9 @@ WebExportResult export_web(const fs::path& player, const fs::path& lesson_dir, c
   return r;
 }
 
-int run_export_command(const std::vector<std::string>& args, const fs::path& executable) {
-  const char* usage = "usage: lesson export --web OUT [--lesson DIR] [--single-file] [--player DIR]\n";
-  fs::path out, lesson_dir, player;
-  bool web = false, single = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--web" && i + 1 < args.size() && !web) {
-      web = true;
-      out = args[++i];
-    } else if (args[i] == "--lesson" && i + 1 < args.size()) {
-      lesson_dir = args[++i];
-    } else if (args[i] == "--player" && i + 1 < args.size()) {
-      player = args[++i];
-    } else if (args[i] == "--single-file") {
-      single = true;
-    } else {
-      std::fprintf(stderr, "lesson export: unknown or incomplete option %s\n%s", args[i].c_str(), usage);
-      return 2;
-    }
-  }
-  if (!web || out.empty()) {
-    std::fprintf(stderr, "lesson export: --web OUT is needed\n%s", usage);
-    return 2;
-  }
+int run_export_command(const fs::path& out, const fs::path& lesson_dir_given, bool single, const fs::path& player_given,
+                       const fs::path& executable) {
+  fs::path lesson_dir = lesson_dir_given, player = player_given;
   if (lesson_dir.empty()) {
     lesson_dir = find_demo_lesson(executable);
     if (lesson_dir.empty()) {
@@ -257,9 +237,12 @@ int run_export_command(const std::vector<std::string>& args, const fs::path& exe
   }
   try {
     const WebExportResult r = export_web(player, lesson_dir, out, single);
-    std::printf("%s: %zu bytes written; open %s in a browser%s\n", r.page.string().c_str(), r.bytes,
-                r.page.string().c_str(),
-                single ? "" : " through a web server (for example: python3 -m http.server -d OUT)");
+    if (single)
+      std::printf("%s: %zu bytes written; open it in a browser (it plays from disk)\n", r.page.string().c_str(),
+                  r.bytes);
+    else
+      std::printf("%s: %zu bytes written; serve the folder, for example: python3 -m http.server -d %s 8000\n",
+                  r.page.string().c_str(), r.bytes, r.page.parent_path().string().c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "lesson export: %s\n", e.what());
     return 1;

@@ -95,17 +95,13 @@ TEST(ExportWeb, NothingElseIsOverwritten) {
 TEST(ExportWeb, WithoutAPlayerTheCommandSaysWhatToInstall) {
   testkit::TempDir empty;
   testing::internal::CaptureStderr();
-  const int status = run_export_command({"--web", (empty.path() / "out").string(), "--player", empty.path().string()},
-                                        empty.path() / "bin" / "lesson");
+  const int status = run_export_command(empty.path() / "out", kDemo, false, empty.path(), empty.path() / "lesson");
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 2);
   EXPECT_EQ(err,
             "lesson export: the web player is not built: install emscripten (sudo apt-get install emscripten) and "
             "build again\n");
   EXPECT_FALSE(fs::exists(empty.path() / "out"));
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(run_export_command({"--lesson", kDemo.string()}, empty.path() / "lesson"), 2);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("--web OUT is needed"), std::string::npos);
 }
 
 }  // namespace
