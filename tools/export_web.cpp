@@ -250,4 +250,30 @@ int run_export_command(const fs::path& out, const fs::path& lesson_dir_given, bo
   return 0;
 }
 
+int run_export_command(const std::vector<std::string>& args, const fs::path& executable) {
+  const char* usage = "usage: lesson export --web OUT [--lesson DIR] [--single-file] [--player DIR]\n";
+  fs::path out, lesson_dir, player;
+  bool single = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const bool has_value = i + 1 < args.size();
+    if (args[i] == "--web" && has_value && out.empty()) {
+      out = args[++i];
+    } else if (args[i] == "--lesson" && has_value) {
+      lesson_dir = args[++i];
+    } else if (args[i] == "--player" && has_value) {
+      player = args[++i];
+    } else if (args[i] == "--single-file") {
+      single = true;
+    } else {
+      std::fprintf(stderr, "lesson export: unknown or incomplete option %s\n%s", args[i].c_str(), usage);
+      return 2;
+    }
+  }
+  if (out.empty()) {
+    std::fprintf(stderr, "lesson export: --web OUT is needed\n%s", usage);
+    return 2;
+  }
+  return run_export_command(out, lesson_dir, single, player, executable);
+}
+
 }  // namespace lesson

@@ -37,5 +37,8 @@ WebExportResult export_web(const std::filesystem::path& player, const std::files
 // status: 0 written, 1 the export failed, 2 no player or no lesson.
 int run_export_command(const std::filesystem::path& out, const std::filesystem::path& lesson_dir, bool single_file,
                        const std::filesystem::path& player, const std::filesystem::path& executable);
+// The same on the arguments after "export" (--web OUT, --lesson DIR,
+// --single-file, --player DIR), for a caller that reads no options itself.
+int run_export_command(const std::vector<std::string>& args, const std::filesystem::path& executable);
 
 }  // namespace lesson

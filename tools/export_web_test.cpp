@@ -102,6 +102,14 @@ TEST(ExportWeb, WithoutAPlayerTheCommandSaysWhatToInstall) {
             "lesson export: the web player is not built: install emscripten (sudo apt-get install emscripten) and "
             "build again\n");
   EXPECT_FALSE(fs::exists(empty.path() / "out"));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run_export_command({"--lesson", kDemo.string()}, empty.path() / "lesson"), 2);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("--web OUT is needed"), std::string::npos);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run_export_command({"--web", (empty.path() / "out").string(), "--player", empty.path().string()},
+                               empty.path() / "lesson"),
+            2);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("install emscripten"), std::string::npos);
 }
 
 }  // namespace
