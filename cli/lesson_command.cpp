@@ -120,10 +120,11 @@ int play(const PlayOptions& o, const std::map<std::string, std::string>& learner
 }
 
 const char* kFooter =
-    "\nWithout a subcommand, lesson plays a lesson: the bundled demo unless --lesson names one,\n"
-    "in a window if there is a display, else in the terminal.\n"
-    "Exit status: 0 the lesson ended, 1 a program failed (\"program: message\"), 2 bad usage or a\n"
-    "faulty lesson, 3 the key script ran out, 4 an internal error, 130 stopped.";
+    "\nWithout a subcommand, lesson plays a lesson: the bundled demo unless --lesson\n"
+    "names one, in a window if there is a display, else in the terminal.\n"
+    "Exit status: 0 the lesson ended, 1 a program failed (\"program: message\"),\n"
+    "2 bad usage or a faulty lesson, 3 the key script ran out, 4 an internal error,\n"
+    "130 stopped.";
 
 }  // namespace
 
@@ -144,31 +145,30 @@ int run_lesson_command(const std::vector<std::string>& args, const fs::path& exe
   app.add_option("--dump", o.dump, "Write the text dump of the last screen")->type_name("FILE");
   app.add_option("--png", o.png, "Write a picture of the last screen")->type_name("FILE");
   app.add_flag("--real-time", o.real_time, "Make scripted pauses really wait");
-  app.add_flag("--fresh", o.fresh, "Start at the beginning; the saved place is not offered");
+  app.add_flag("--fresh", o.fresh, "Start afresh; the saved place is not offered");
   const LearnerOptions play_learner(app);
 
   fs::path build_src, build_out;
-  CLI::App& build = command.add_subcommand(
-      "build", "Compiles a lesson source into its record file and frame index (a lesson folder: all its sources)",
-      "lesson build SRC|DIR [--out FILE]");
+  CLI::App& build = command.add_subcommand("build", "Compile lesson sources into records and index",
+                                           "lesson build SRC|DIR [--out FILE]");
   build.add_option("SRC|DIR", build_src, "A lesson source, or a lesson folder")->type_name("")->required();
   build.add_option("--out", build_out, "The record file to write (a single source only)")->type_name("FILE");
 
   fs::path check_dir;
-  CLI::App& check = command.add_subcommand("check", "Checks every frame of a lesson against its module's screen limits",
-                                           "lesson check DIR");
+  CLI::App& check =
+      command.add_subcommand("check", "Check every frame against its module's limits", "lesson check DIR");
   check.add_option("DIR", check_dir, "The lesson folder")->type_name("")->required();
 
   fs::path shots_dir, shots_keys, shots_out;
   CLI::App& shots = command.add_subcommand(
-      "shots", "Plays a lesson headless and writes every screen as PNG and text, with index.html",
+      "shots", "Every screen of a headless run as PNG and text",
       "lesson shots DIR --keys SCRIPT --out OUTDIR [--name TEXT] [--sex M|F] [--learner FIELD=TEXT]");
   shots.add_option("DIR", shots_dir, "The lesson folder")->type_name("")->required();
   shots.add_option("--keys", shots_keys, "The key script to play with")->type_name("SCRIPT")->required();
   shots.add_option("--out", shots_out, "The folder for the screens")->type_name("OUTDIR")->required();
   const LearnerOptions shots_learner(shots);
 
-  CLI::App& help = command.add_subcommand("help", "Prints this help", "lesson help");
+  CLI::App& help = command.add_subcommand("help", "Print this help", "lesson help");
 
   std::map<std::string, std::string> learner;
   const int parsed = command.parse(args, [&] {
