@@ -208,5 +208,15 @@ TEST(Check, FilesTheModulesLoad) {
   EXPECT_NE(r.text().find("ZEBI.scr"), std::string::npos) << r.text();
 }
 
+// A help source that is not there is named once, with the cause.
+TEST(Check, AMissingHelpSourceIsNamedOnce) {
+  Lesson l(frame("g", "gframe", "layout = '1'\nargs = ['5', '3']"), "@frame g\nx\n",
+           "status_text = ['Press SPACE']\nhelp_source = 'none.src'\n");
+  const std::string text = check_lesson(l.dir.path()).text();
+  const size_t at = text.find("none.src: cannot be read: no such file");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.find("none.src", at + 1), std::string::npos) << "named twice: " << text;
+}
+
 }  // namespace
 }  // namespace lesson
