@@ -1,5 +1,6 @@
 #include "app/runner.h"
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "platform/cp437.h"
 #include "platform/dump.h"
 #include "platform/error.h"
+#include "platform/host_file.h"
 
 #if defined(LPC_HAVE_WINDOW) && __has_include("frontends/window/window.h")
 #include "frontends/window/window.h"
@@ -108,19 +110,23 @@ bool learner_option(const std::string& option, const std::string& value, std::ma
     return false;
   }
   if (bytes->size() > 36) {
-    *error = option + ": at most 36 characters";
+    *error = option + ": \"" + text + "\" has " + std::to_string(bytes->size()) + " characters; at most 36 characters";
     return false;
+  }
+  if (field == "learner_sex") {
+    // As the sign-in takes it: one letter, M or F, in either case.
+    if (bytes->size() == 1) (*bytes)[0] = static_cast<char>(std::toupper(static_cast<unsigned char>((*bytes)[0])));
+    if (*bytes != "M" && *bytes != "F") {
+      *error = option + ": \"" + text + "\" is not M or F";
+      return false;
+    }
   }
   learner[field] = *bytes;
   return true;
 }
 
 std::string read_text_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error(file.string() + ": cannot be read");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return vpc::read_whole_file(file, vpc::kKeyScriptLimit);
 }
 
 namespace {
@@ -194,6 +200,16 @@ bool parse(const std::vector<std::string>& args, PlayOptions& o, std::string& er
   return true;
 }
 
+// The last screen's files must not replace a file of the lesson or the key
+// script, and must be writable: refused before the lesson starts.
+void check_play_outputs(const LessonPlan& plan, const PlayOptions& o) {
+  std::vector<vpc::NamedFile> inputs = lesson_files(plan.folder, plan.script, true);
+  inputs.push_back({o.keys, "the key script"});
+  vpc::refuse_clobbering({{o.dump, "the --dump file"}, {o.png, "the --png file"}}, inputs);
+  if (!o.dump.empty()) vpc::check_replaceable(o.dump);
+  if (!o.png.empty()) vpc::check_replaceable(o.png);
+}
+
 std::unique_ptr<vpc::FrontEnd> make_window(std::string* why) {
 #ifdef LESSON_RUNNER_WINDOW
   return vpc::make_window_front_end(why);
@@ -225,6 +241,8 @@ int run_lesson_command(const std::vector<std::string>& args, const fs::path& exe
   try {
     plan = std::make_shared<const LessonPlan>(load_lesson(o.lesson));
     if (!o.keys.empty()) keys = vpc::parse_key_script(read_text_file(o.keys), o.keys);
+    check_play_outputs(*plan, o);
+    check_learner_data(plan->script, o.learner);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "lesson: %s\n", e.what());
     return kExitUsage;
@@ -293,9 +311,7 @@ int run_lesson_command(const std::vector<std::string>& args, const fs::path& exe
   front.reset();
   try {
     if (!o.dump.empty()) {
-      std::ofstream out(o.dump, std::ios::binary | std::ios::trunc);
-      out << vpc::dump_screen(m.screen);
-      if (!out) throw std::runtime_error(o.dump + ": cannot be written");
+      vpc::write_whole_file(o.dump, vpc::dump_screen(m.screen));
     }
     if (!o.png.empty()) vpc::write_png(vpc::render_screen(m.screen), o.png);
   } catch (const std::exception& e) {

@@ -132,6 +132,12 @@ TEST(Runner, LearnerOptions) {
       {"--learner", "a", "", "", "--learner takes FIELD=TEXT"},
       {"--name", "\xE2\x82\xAC", "", "", "has a character the PC cannot show"},
       {"--name", std::string(37, 'x'), "", "", "at most 36 characters"},
+      // The sex as the sign-in takes it: M or F in either case, nothing else.
+      {"--sex", "m", "learner_sex", "M", ""},
+      {"--learner", "sex=f", "learner_sex", "F", ""},
+      {"--sex", "male", "", "", "\"male\" is not M or F"},
+      {"--sex", "X", "", "", "is not M or F"},
+      {"--learner", "sex=", "", "", "is not M or F"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option + " " + c.value);
