@@ -210,10 +210,11 @@ void check_play_outputs(const LessonPlan& plan, const PlayOptions& o) {
   if (!o.png.empty()) vpc::check_replaceable(o.png);
 }
 
-std::unique_ptr<vpc::FrontEnd> make_window(std::string* why) {
+std::unique_ptr<vpc::FrontEnd> make_window(std::string* why, const std::string& title) {
 #ifdef LESSON_RUNNER_WINDOW
-  return vpc::make_window_front_end(why);
+  return vpc::make_window_front_end(why, title.empty() ? "Lesson" : title);
 #else
+  (void)title;
   *why = "this build has no window front end";
   return nullptr;
 #endif
@@ -257,7 +258,7 @@ int run_lesson_command(const std::vector<std::string>& args, const fs::path& exe
   } else {
     std::string why_window, why_terminal;
     if (o.front == FrontKind::window || o.front == FrontKind::automatic) {
-      front = make_window(&why_window);
+      front = make_window(&why_window, vpc::cp437::to_utf8(plan->script.title));
       if (!front && o.front == FrontKind::window) {
         std::fprintf(stderr, "lesson: no window: %s\n", why_window.c_str());
         return kExitUsage;
