@@ -77,7 +77,7 @@ void write_saved_place(const fs::path& file, const Progress& progress) {
   const fs::path folder = file.parent_path();
   if (fs::create_directories(folder, ec)) fs::permissions(folder, fs::perms::owner_all, ec);
   if (ec) throw std::runtime_error(folder.string() + ": cannot be made: " + ec.message());
-  vpc::write_whole_file(file, encode_progress(progress) + "\n");
+  vpc::write_whole_file(file, encode_progress(progress) + "\n", 0600);
 }
 
 std::function<void()> use_saved_places(DriverOptions& options, const LessonPlan& plan, const fs::path& folder,
