@@ -98,14 +98,18 @@ int play(const PlayOptions& o, const std::map<std::string, std::string>& learner
   DriverOptions driver_options{learner};
   // A replay of a key script is no learner's visit: only interactive runs keep places.
   std::vector<std::string> notices;
-  std::function<void()> lesson_ended = [] {};
-  if (o.front != FrontKind::headless)
-    lesson_ended = use_saved_places(driver_options, *plan, saved_places_folder(), o.fresh, &notices);
+  PlaceKeeping places;
+  std::unique_ptr<WaitWatcher> watcher;
+  if (o.front != FrontKind::headless) {
+    places = use_saved_places(driver_options, *plan, saved_places_folder(), o.fresh, &notices);
+    watcher = std::make_unique<WaitWatcher>(*front, m.block, places.at_key_wait);
+    m.set_front_end(watcher.get());
+  }
   const vpc::ProgramTable table = lesson_table(plan, driver_options);
   std::string running = kDriverProgram;
   const Outcome run = guard([&] {
     run_lesson(table, m, &running);
-    lesson_ended();
+    places.lesson_ended();
   });
   // The front end goes first, so that the terminal is restored before any report.
   m.set_front_end(nullptr);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "common/protocol.h"
 #include "platform/host_file.h"
 
 namespace fs = std::filesystem;
@@ -80,11 +81,11 @@ void write_saved_place(const fs::path& file, const Progress& progress) {
   vpc::write_whole_file(file, encode_progress(progress) + "\n", 0600);
 }
 
-std::function<void()> use_saved_places(DriverOptions& options, const LessonPlan& plan, const fs::path& folder,
-                                       bool fresh, std::vector<std::string>* notices) {
+PlaceKeeping use_saved_places(DriverOptions& options, const LessonPlan& plan, const fs::path& folder, bool fresh,
+                              std::vector<std::string>* notices) {
   if (folder.empty()) {
     notices->push_back("no state folder (neither XDG_STATE_HOME nor HOME is set): your place is not saved");
-    return [] {};
+    return {};
   }
   const std::string lesson = lesson_identity(plan);
   if (!fresh) {
@@ -96,11 +97,12 @@ std::function<void()> use_saved_places(DriverOptions& options, const LessonPlan&
   }
   struct Last {
     bool failed = false;
+    bool begun = true;  // the frame of the last place has carried out its pause
     long frame = -1;
     fs::path file;
   };
   auto last = std::make_shared<Last>();
-  options.on_frame_boundary = [folder, lesson, notices, last](const Progress& p) {
+  auto save = [folder, lesson, notices, last](const Progress& p) {
     if (last->failed) return;
     const vpc::Value* name = p.block.find(kLearnerNameField);
     const std::string* text = name ? std::get_if<std::string>(name) : nullptr;
@@ -114,13 +116,24 @@ std::function<void()> use_saved_places(DriverOptions& options, const LessonPlan&
       notices->push_back(std::string("your place is not saved: ") + e.what());
     }
   };
+  options.on_frame_boundary = [save, last](const Progress& p) {
+    save(p);
+    last->begun = !pause_pending(p.block);
+  };
+  PlaceKeeping keeping;
+  keeping.at_key_wait = [save, last, lesson](const vpc::Block& block) {
+    if (last->begun || pause_pending(block) || driver_frame(block) != last->frame) return;
+    last->begun = true;
+    save(Progress{lesson, last->frame, block});
+  };
   const long closing = static_cast<long>(plan.script.closing);
-  return [last, closing] {
+  keeping.lesson_ended = [last, closing] {
     // Seen to its end: the next start begins afresh. After Q the last place
     // is the frame that would have come next, and it stays.
     std::error_code ec;
     if (last->frame == closing) fs::remove(last->file, ec);
   };
+  return keeping;
 }
 
 }  // namespace lesson
