@@ -46,6 +46,7 @@ struct ModuleSpec {
   const char* name;
   void (*run)(vpc::Machine&);
   bool reads_lesson_file;  // and so a frame of it needs a label of the lesson source
+  bool draws;              // false for a program with no screen of its own
   std::span<const LoadedFile> files;
   // The screen the frame sets up for its layout; nullopt when it draws over
   // (or leaves) the screen the frame before left.

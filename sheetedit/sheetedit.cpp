@@ -28,6 +28,12 @@ std::optional<ScreenKind> screen_after(const std::string&) { return ScreenKind::
 
 }  // namespace
 
-const ModuleSpec sheetedit_spec = {"sheetedit", run_sheetedit, true, kFiles, screen_after, check_sheetedit};
+const ModuleSpec sheetedit_spec = {.name = "sheetedit",
+                                   .run = run_sheetedit,
+                                   .reads_lesson_file = true,
+                                   .draws = true,
+                                   .files = kFiles,
+                                   .screen = screen_after,
+                                   .check = check_sheetedit};
 
 }  // namespace lesson

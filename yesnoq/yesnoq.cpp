@@ -109,6 +109,12 @@ std::optional<ScreenKind> screen_after(const std::string&) { return ScreenKind::
 
 }  // namespace
 
-const ModuleSpec yesnoq_spec = {"yesnoq", run_yesnoq, true, {}, screen_after, check_yesnoq};
+const ModuleSpec yesnoq_spec = {.name = "yesnoq",
+                                .run = run_yesnoq,
+                                .reads_lesson_file = true,
+                                .draws = true,
+                                .files = {},
+                                .screen = screen_after,
+                                .check = check_yesnoq};
 
 }  // namespace lesson
