@@ -127,12 +127,8 @@ std::optional<ScreenKind> screen_after(const std::string& layout) {
 
 }  // namespace
 
-const ModuleSpec gframe_spec = {.name = "gframe",
-                                .run = run_gframe,
-                                .reads_lesson_file = true,
-                                .draws = true,
-                                .files = kFiles,
-                                .screen = screen_after,
-                                .check = check_gframe};
+const ModuleSpec gframe_spec = {
+    .name = "gframe", .run = run_gframe, .reads_lesson_file = true, .draws = true,
+    .files = kFiles, .screen = screen_after, .check = check_gframe};
 
 }  // namespace lesson

@@ -28,12 +28,8 @@ std::optional<ScreenKind> screen_after(const std::string&) { return ScreenKind::
 
 }  // namespace
 
-const ModuleSpec sheetedit_spec = {.name = "sheetedit",
-                                   .run = run_sheetedit,
-                                   .reads_lesson_file = true,
-                                   .draws = true,
-                                   .files = kFiles,
-                                   .screen = screen_after,
-                                   .check = check_sheetedit};
+const ModuleSpec sheetedit_spec = {
+    .name = "sheetedit", .run = run_sheetedit, .reads_lesson_file = true, .draws = true,
+    .files = kFiles, .screen = screen_after, .check = check_sheetedit};
 
 }  // namespace lesson

@@ -140,12 +140,8 @@ std::optional<ScreenKind> screen_after(const std::string&) { return ScreenKind::
 
 }  // namespace
 
-const ModuleSpec splitframe_spec = {.name = "splitframe",
-                                    .run = run_splitframe,
-                                    .reads_lesson_file = true,
-                                    .draws = true,
-                                    .files = {},
-                                    .screen = screen_after,
-                                    .check = check_splitframe};
+const ModuleSpec splitframe_spec = {
+    .name = "splitframe", .run = run_splitframe, .reads_lesson_file = true, .draws = true,
+    .files = {}, .screen = screen_after, .check = check_splitframe};
 
 }  // namespace lesson

@@ -97,12 +97,8 @@ std::optional<ScreenKind> screen_after(const std::string&) { return ScreenKind::
 
 }  // namespace
 
-const ModuleSpec wframe_spec = {.name = "wframe",
-                                .run = run_wframe,
-                                .reads_lesson_file = true,
-                                .draws = true,
-                                .files = kFiles,
-                                .screen = screen_after,
-                                .check = check_wframe};
+const ModuleSpec wframe_spec = {
+    .name = "wframe", .run = run_wframe, .reads_lesson_file = true, .draws = true,
+    .files = kFiles, .screen = screen_after, .check = check_wframe};
 
 }  // namespace lesson

@@ -109,12 +109,8 @@ std::optional<ScreenKind> screen_after(const std::string&) { return ScreenKind::
 
 }  // namespace
 
-const ModuleSpec yesnoq_spec = {.name = "yesnoq",
-                                .run = run_yesnoq,
-                                .reads_lesson_file = true,
-                                .draws = true,
-                                .files = {},
-                                .screen = screen_after,
-                                .check = check_yesnoq};
+const ModuleSpec yesnoq_spec = {
+    .name = "yesnoq", .run = run_yesnoq, .reads_lesson_file = true, .draws = true,
+    .files = {}, .screen = screen_after, .check = check_yesnoq};
 
 }  // namespace lesson
