@@ -56,7 +56,11 @@ struct ModuleSpec {
   void (*check)(FrameCheck&);
 };
 
-// A module that draws over the screen it finds, whatever its layout.
+// The screen functions of the modules whose layout does not change it: the
+// screen it finds (drawn over, or left alone), the 80-column text screen, or
+// the graphics screen that it sets up.
 inline std::optional<ScreenKind> keeps_screen(const std::string&) { return std::nullopt; }
+inline std::optional<ScreenKind> text_screen(const std::string&) { return ScreenKind::text80; }
+inline std::optional<ScreenKind> graphics_screen(const std::string&) { return ScreenKind::graphics; }
 
 }  // namespace lesson

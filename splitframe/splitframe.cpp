@@ -134,14 +134,8 @@ void run_splitframe(vpc::Machine& machine) {
   frame.run();
 }
 
-namespace {
-
-std::optional<ScreenKind> screen_after(const std::string&) { return ScreenKind::text80; }
-
-}  // namespace
-
 const ModuleSpec splitframe_spec = {
     .name = "splitframe", .run = run_splitframe, .reads_lesson_file = true, .draws = true,
-    .files = {}, .screen = screen_after, .check = check_splitframe};
+    .files = {}, .screen = text_screen, .check = check_splitframe};
 
 }  // namespace lesson
