@@ -11,6 +11,7 @@
 #include "cli/outputs.h"
 #include "driver/saved_places.h"
 #include "frontends/terminal.h"
+#include "platform/cp437.h"
 #include "platform/host_file.h"
 #include "platform/key_script.h"
 #include "play/play.h"
@@ -45,10 +46,11 @@ void check_play_outputs(const LessonPlan& plan, const PlayOptions& o) {
   if (!o.png.empty()) vpc::check_replaceable(o.png);
 }
 
-std::unique_ptr<vpc::FrontEnd> make_window(std::string* why) {
+std::unique_ptr<vpc::FrontEnd> make_window(std::string* why, const std::string& title) {
 #ifdef LESSON_RUNNER_WINDOW
-  return vpc::make_window_front_end(why);
+  return vpc::make_window_front_end(why, title.empty() ? "Lesson" : title);
 #else
+  (void)title;
   *why = "this build has no window front end";
   return nullptr;
 #endif
@@ -56,12 +58,13 @@ std::unique_ptr<vpc::FrontEnd> make_window(std::string* why) {
 
 // The front end the options ask for: a window if there is one, else the
 // terminal; or the key script.
-std::unique_ptr<vpc::FrontEnd> make_front_end(const PlayOptions& o, const std::vector<vpc::ScriptKey>& keys) {
+std::unique_ptr<vpc::FrontEnd> make_front_end(const PlayOptions& o, const std::vector<vpc::ScriptKey>& keys,
+                                              const std::string& title) {
   if (o.front == FrontKind::headless) return std::make_unique<vpc::ScriptFrontEnd>(keys, o.real_time);
   std::string why_window, why_terminal;
   std::unique_ptr<vpc::FrontEnd> front;
   if (o.front != FrontKind::terminal) {
-    front = make_window(&why_window);
+    front = make_window(&why_window, title);
     if (!front && o.front == FrontKind::window) throw UsageError("no window: " + why_window);
   }
   if (!front) {
@@ -87,7 +90,7 @@ int play(const PlayOptions& o, const std::map<std::string, std::string>& learner
     check_play_outputs(*plan, o);
     check_learner_data(plan->script, learner);
   });
-  std::unique_ptr<vpc::FrontEnd> front = make_front_end(o, keys);
+  std::unique_ptr<vpc::FrontEnd> front = make_front_end(o, keys, vpc::cp437::to_utf8(plan->script.title));
 
   vpc::Machine m;
   m.set_front_end(front.get());
@@ -95,14 +98,18 @@ int play(const PlayOptions& o, const std::map<std::string, std::string>& learner
   DriverOptions driver_options{learner};
   // A replay of a key script is no learner's visit: only interactive runs keep places.
   std::vector<std::string> notices;
-  std::function<void()> lesson_ended = [] {};
-  if (o.front != FrontKind::headless)
-    lesson_ended = use_saved_places(driver_options, *plan, saved_places_folder(), o.fresh, &notices);
+  PlaceKeeping places;
+  std::unique_ptr<WaitWatcher> watcher;
+  if (o.front != FrontKind::headless) {
+    places = use_saved_places(driver_options, *plan, saved_places_folder(), o.fresh, &notices);
+    watcher = std::make_unique<WaitWatcher>(*front, m.block, places.at_key_wait);
+    m.set_front_end(watcher.get());
+  }
   const vpc::ProgramTable table = lesson_table(plan, driver_options);
   std::string running = kDriverProgram;
   const Outcome run = guard([&] {
     run_lesson(table, m, &running);
-    lesson_ended();
+    places.lesson_ended();
   });
   // The front end goes first, so that the terminal is restored before any report.
   m.set_front_end(nullptr);

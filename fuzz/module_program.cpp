@@ -1,8 +1,9 @@
 // Fuzz target body for one lesson program (LPC_FUZZ_PROGRAM) on a random
 // lesson file and random block values: the numbers of the block, its texts
 // (separated by '|'), a tail of keys, and the rest is the lesson file. A
-// program must end with a switch or a report, never a crash. Each program's
-// own target (fuzz/module_NAME_fuzz.cpp) includes this file.
+// program must end with a switch or a report, never a crash. The build
+// compiles it once for each program of modules/modules.txt, as
+// module_NAME_fuzz.
 #include <cstddef>
 #include <cstdint>
 #include <string>
