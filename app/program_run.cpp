@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "frontends/png/png.h"
 #include "frontends/render.h"
 #include "frontends/terminal.h"
 #include "platform/dump.h"

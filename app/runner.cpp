@@ -7,17 +7,15 @@
 
 #include "app/program_run.h"
 #include "app/programs.h"
+#include "app/window_start.h"
 #include "driver/lesson_error.h"
+#include "frontends/png/png.h"
 #include "frontends/render.h"
 #include "frontends/terminal.h"
 #include "platform/cp437.h"
 #include "platform/dump.h"
 #include "platform/error.h"
 
-#if defined(LPC_HAVE_WINDOW) && __has_include("frontends/window/window.h")
-#include "frontends/window/window.h"
-#define LESSON_RUNNER_WINDOW 1
-#endif
 
 namespace fs = std::filesystem;
 
@@ -194,12 +192,9 @@ bool parse(const std::vector<std::string>& args, PlayOptions& o, std::string& er
 }
 
 std::unique_ptr<vpc::FrontEnd> make_window(std::string* why) {
-#ifdef LESSON_RUNNER_WINDOW
-  return vpc::make_window_front_end(why);
-#else
-  *why = "this build has no window front end";
+  if (WindowMaker maker = window_maker()) return maker(why);
+  *why = "this executable has no window front end";
   return nullptr;
-#endif
 }
 
 }  // namespace
@@ -229,6 +224,18 @@ int run_lesson_command(const std::vector<std::string>& args, const fs::path& exe
     return kExitUsage;
   }
 
+  // lesson has no window of its own: lesson-window takes a windowed run over.
+  // Without it (or without SDL) the terminal plays, and says why.
+  std::string no_window;
+  if (!window_maker() && (o.front == FrontKind::window || o.front == FrontKind::automatic)) {
+    no_window = "no display (DISPLAY and WAYLAND_DISPLAY are unset)";
+    if (display_named()) {
+      become_window_executable(executable, args, &no_window);
+      if (o.front == FrontKind::automatic)
+        std::fprintf(stderr, "lesson: no window (%s); playing in the terminal\n", no_window.c_str());
+    }
+  }
+
   std::unique_ptr<vpc::FrontEnd> front;
   vpc::ScriptFrontEnd* script = nullptr;
   if (o.front == FrontKind::headless) {
@@ -238,7 +245,11 @@ int run_lesson_command(const std::vector<std::string>& args, const fs::path& exe
   } else {
     std::string why_window, why_terminal;
     if (o.front == FrontKind::window || o.front == FrontKind::automatic) {
-      front = make_window(&why_window);
+      if (no_window.empty()) {
+        front = make_window(&why_window);
+      } else {
+        why_window = no_window;
+      }
       if (!front && o.front == FrontKind::window) {
         std::fprintf(stderr, "lesson: no window: %s\n", why_window.c_str());
         return kExitUsage;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "frontends/png/png.h"
 #include "frontends/window/window_keys.h"
 #include "platform/error.h"
 

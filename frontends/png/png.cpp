@@ -1,0 +1,105 @@
+// PNG files of the rendered screen through libpng: palette, filters, compression.
+#include "frontends/png/png.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vpc {
+namespace {
+
+struct Indexed {
+  int width = 0, height = 0;
+  std::vector<uint8_t> pixels;  // one palette index per dot, row by row
+  std::vector<png_color> palette;
+};
+
+Indexed to_indexed(const Frame& frame, int y_scale) {
+  Indexed img;
+  img.width = frame.width;
+  img.height = frame.height * y_scale;
+  img.pixels.resize(static_cast<size_t>(img.width) * static_cast<size_t>(img.height));
+  std::vector<uint32_t> colours;
+  uint32_t last = 0;
+  uint8_t last_index = 0;
+  bool have_last = false;
+  const size_t w = static_cast<size_t>(img.width);
+  for (int y = 0; y < frame.height; ++y) {
+    uint8_t* row = &img.pixels[static_cast<size_t>(y * y_scale) * w];
+    for (size_t x = 0; x < w; ++x) {
+      const uint32_t c = frame.rgb[static_cast<size_t>(y) * w + x];
+      if (!have_last || c != last) {
+        size_t i = 0;
+        while (i < colours.size() && colours[i] != c) ++i;
+        if (i == colours.size()) {
+          if (colours.size() == 256) throw std::logic_error("a frame of more than 256 colours");
+          colours.push_back(c);
+        }
+        last = c;
+        last_index = static_cast<uint8_t>(i);
+        have_last = true;
+      }
+      row[x] = last_index;
+    }
+    for (int k = 1; k < y_scale; ++k) std::copy(row, row + w, row + static_cast<size_t>(k) * w);
+  }
+  for (uint32_t c : colours)
+    img.palette.push_back({static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8), static_cast<png_byte>(c)});
+  return img;
+}
+
+void on_error(png_structp png, png_const_charp message) {
+  auto* why = static_cast<std::string*>(png_get_error_ptr(png));
+  *why = message;
+  png_longjmp(png, 1);
+}
+
+void on_warning(png_structp, png_const_charp) {}
+
+// libpng reports its errors by longjmp: nothing here has a destructor that
+// the jump would skip. Returns false with *why.
+bool write_file(std::FILE* out, const Indexed& img, std::vector<png_bytep>& rows, std::string* why) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, why, on_error, on_warning);
+  if (!png) return *why = "out of memory", false;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    if (why->empty()) *why = "out of memory";
+    return false;
+  }
+  png_init_io(png, out);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(img.width), static_cast<png_uint_32>(img.height), 8,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, img.palette.data(), static_cast<int>(img.palette.size()));
+  // A screen is runs of few colours and rows that repeat (every dot row is
+  // written twice): "up" turns a repeated row into zeros, and the fastest
+  // zlib level already finds the runs.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_set_compression_level(png, 1);
+  png_set_rows(png, info, rows.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+void write_png(const Frame& frame, const std::filesystem::path& file, int y_scale) {
+  const Indexed img = to_indexed(frame, y_scale);
+  std::vector<png_bytep> rows(static_cast<size_t>(img.height));
+  for (size_t y = 0; y < rows.size(); ++y)
+    rows[y] = const_cast<png_bytep>(&img.pixels[y * static_cast<size_t>(img.width)]);
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+  if (!out) throw std::runtime_error(file.string() + ": cannot be written");
+  std::string why;
+  const bool written = write_file(out, img, rows, &why);
+  const bool closed = std::fclose(out) == 0;
+  if (!written || !closed)
+    throw std::runtime_error(file.string() + ": cannot be written" + (why.empty() ? "" : " (" + why + ")"));
+}
+
+}  // namespace vpc
