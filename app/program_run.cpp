@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "driver/driver.h"
 #include "frontends/png/png.h"
 #include "frontends/render.h"
 #include "frontends/terminal.h"
@@ -22,10 +23,12 @@ struct Options {
   std::string state, keys, dump, png;
   bool terminal = false;
   bool real_time = false;
+  bool prompt = false;
   bool help = false;
 };
 
-const char* kUsage = "usage: %s --state FILE [--keys SCRIPT] [--dump FILE] [--png FILE] [--terminal] [--real-time]\n";
+const char* kUsage =
+    "usage: %s --state FILE [--keys SCRIPT] [--dump FILE] [--png FILE] [--terminal] [--real-time] [--prompt]\n";
 
 bool parse(const std::vector<std::string>& args, Options& o, std::string& error) {
   for (size_t i = 0; i < args.size(); ++i) {
@@ -50,6 +53,8 @@ bool parse(const std::vector<std::string>& args, Options& o, std::string& error)
       o.terminal = true;
     } else if (a == "--real-time") {
       o.real_time = true;
+    } else if (a == "--prompt") {
+      o.prompt = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
       return true;
@@ -116,6 +121,10 @@ int run_program_executable(const vpc::ProgramTable& table, const std::string& na
       front = std::move(s);
     }
     vpc::load_state(m, o.state);
+    // The prompt of the pause that this program carries out, drawn with the
+    // machine's own text output (glyphs on a graphics page): a driver of its
+    // own needs no font for it.
+    if (o.prompt) show_prompt(m);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
     return kExitUsage;

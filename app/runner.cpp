@@ -17,7 +17,6 @@
 #include "platform/dump.h"
 #include "platform/error.h"
 
-
 namespace fs = std::filesystem;
 
 namespace lesson {

@@ -2,10 +2,9 @@
 // files refused with a message naming the field, the machine left as it was.
 #include "platform/state_file.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
@@ -151,7 +150,8 @@ TEST(StateFile, RoundTripKeepsEveryPartOfTheMachine) {
   const json j = json::parse(slurp(file));
   std::vector<std::string> order;
   for (auto it = j["block"].begin(); it != j["block"].end(); ++it) order.push_back(it.key());
-  EXPECT_EQ(order, (std::vector<std::string>{"zeta", "pause_code", "learner_a", "subst", "logo_image", "big", "tiny", "whole"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"zeta", "pause_code", "learner_a", "subst", "logo_image", "big", "tiny",
+                                             "whole"}));
   EXPECT_EQ(j["block"]["learner_a"].get<std::string>(), std::string("café ░▒█ ☺⌂") + '\0');
   EXPECT_EQ(j["block"]["logo_image"]["bytes"], "00017f80ff");
   EXPECT_EQ(j["drives"]["A"], "floppy") << "drive folders are written relative to the state file";
@@ -318,8 +318,8 @@ TEST(StateFile, BadFilesNameTheFieldAndLeaveTheMachineAlone) {
        "screen.pages[0]: expected an object"},
       {"version 1: short text row", [](json& j) { j["screen"]["pages"][1]["text"][0] = "abc"; }, "v1",
        "screen.pages[1].text[0]: expected 80 characters"},
-      {"version 1: pixel digit 4", [](json& j) { j["screen"]["graphics"]["pixels"][0] = std::string(320, '4'); },
-       "v1", "screen.graphics.pixels[0]: expected digits 0-3"},
+      {"version 1: pixel digit 4", [](json& j) { j["screen"]["graphics"]["pixels"][0] = std::string(320, '4'); }, "v1",
+       "screen.graphics.pixels[0]: expected digits 0-3"},
       {"version 1: pixels null", [](json& j) { j["screen"]["graphics"]["pixels"] = nullptr; }, "v1",
        "screen.graphics.pixels: expected 200 rows"},
       {"beeps below 0", [](json& j) { j["beeps"] = -1; }, "", "beeps: expected a whole number"},

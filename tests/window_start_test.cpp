@@ -40,8 +40,7 @@ struct NoSdl {
   std::string env;
   NoSdl() {
     fs::create_directories(dir.path() / "bin");
-    for (const char* exe : {"lesson", "lesson-window"})
-      fs::copy_file(kBin + "/" + exe, dir.path() / "bin" / exe);
+    for (const char* exe : {"lesson", "lesson-window"}) fs::copy_file(kBin + "/" + exe, dir.path() / "bin" / exe);
     dir.write("libs/libSDL2-2.0.so.0", "not a library");
     env = "LD_LIBRARY_PATH=" + shell_quote((dir.path() / "libs").string()) + " DISPLAY=:0 ";
   }
@@ -50,8 +49,8 @@ struct NoSdl {
 
 TEST(WindowStart, AMissingSdlIsSaidAndTheTerminalPlays) {
   NoSdl no_sdl;
-  const std::string asked =
-      run_command("(" + no_sdl.env + no_sdl.lesson() + " --window --lesson " + shell_quote(kDemo) + "; echo status $?)");
+  const std::string asked = run_command("(" + no_sdl.env + no_sdl.lesson() + " --window --lesson " +
+                                        shell_quote(kDemo) + "; echo status $?)");
   EXPECT_TRUE(has(asked, "lesson: no window: SDL2 cannot be loaded (")) << asked;
   EXPECT_TRUE(has(asked, "libSDL2-2.0.so.0")) << asked;
   EXPECT_TRUE(has(asked, "status 2")) << asked;

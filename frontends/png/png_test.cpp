@@ -2,9 +2,8 @@
 // as the renderer's frame, a palette image of the screen's colours, small.
 #include "frontends/png/png.h"
 
-#include <png.h>
-
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <filesystem>
 #include <string>
