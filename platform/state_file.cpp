@@ -176,6 +176,18 @@ Value value_from_json(const Reader& r, const json& v, const std::string& where) 
   r.bad(where, "expected a number, a text, a list of texts or {\"bytes\": hex}");
 }
 
+using Cells = std::array<std::array<uint8_t, kGraphicsCols>, kRows>;
+
+// The graphics cells of a fresh screen (every cell a space).
+const Cells& blank_cells() {
+  static const Cells cells = [] {
+    Cells c;
+    for (auto& row : c) row.fill(' ');
+    return c;
+  }();
+  return cells;
+}
+
 json screen_to_json(const Screen& s) {
   json j;
   j["mode"] = s.mode() == Mode::text ? "text" : "graphics";
@@ -224,7 +236,7 @@ json screen_to_json(const Screen& s) {
       packed[i / 4] = static_cast<uint8_t>(packed[i / 4] | ((px[i] & 3) << (6 - 2 * (i % 4))));
     g["pixels"] = to_base64(packed);
   }
-  if (s.graphics_cells() == Screen().graphics_cells()) {
+  if (s.graphics_cells() == blank_cells()) {
     g["cells"] = nullptr;
   } else {
     json cells = json::array();
@@ -318,7 +330,7 @@ void screen_from_json(const Reader& r, Screen& s, const json& j, int version) {
     }
   }
   const json& cj2 = r.member(g, "cells", w + ".graphics");
-  std::array<std::array<uint8_t, kGraphicsCols>, kRows> cells = Screen().graphics_cells();
+  std::array<std::array<uint8_t, kGraphicsCols>, kRows> cells = blank_cells();
   const bool no_cells = version >= 2 && cj2.is_null();
   if (!no_cells && (!cj2.is_array() || cj2.size() != kRows))
     r.bad(w + ".graphics.cells", version >= 2 ? "expected null or 25 rows" : "expected 25 rows");
