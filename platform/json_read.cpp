@@ -64,13 +64,20 @@ class Builder {
     target_ = &m[at].second;
     return true;
   }
-  bool parse_error(size_t, const std::string&, const nlohmann::detail::exception& e) {
-    error_ = e.what();
-    return false;
+  // As ordered_json::parse does: the library's own exception, of its own type
+  // (parse_error with the byte, out_of_range for a number too large).
+  [[noreturn]] bool parse_error(size_t, const std::string&, const nlohmann::detail::exception& e) {
+    switch ((e.id / 100) % 100) {
+      case 1:
+        throw *static_cast<const json::parse_error*>(&e);
+      case 4:
+        throw *static_cast<const json::out_of_range*>(&e);
+      default:
+        throw json::other_error::create(e.id, e.what(), nullptr);
+    }
   }
 
   json& root() { return root_; }
-  const std::string& error() const { return error_; }
 
  private:
   struct Level {
@@ -96,14 +103,13 @@ class Builder {
   json root_;
   json* target_ = nullptr;
   std::vector<Level> levels_;
-  std::string error_;
 };
 
 }  // namespace
 
 json parse_json_in_order(std::string_view text) {
   Builder b;
-  if (!json::sax_parse(text.begin(), text.end(), &b)) throw JsonSyntaxError(b.error());
+  json::sax_parse(text.begin(), text.end(), &b);
   return std::move(b.root());
 }
 

@@ -8,17 +8,13 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 #include <string_view>
 
 namespace vpc {
 
-class JsonSyntaxError : public std::runtime_error {
- public:
-  explicit JsonSyntaxError(const std::string& m) : std::runtime_error(m) {}
-};
-
-// Throws JsonSyntaxError with the parser's message (position and what it found).
+// The whole text must be one JSON value. Throws what ordered_json::parse
+// throws: json::parse_error (with the byte), json::out_of_range (a number
+// too large for any number type).
 nlohmann::ordered_json parse_json_in_order(std::string_view text);
 
 // Adds a member at the end of obj without looking for the name first; the

@@ -4,10 +4,11 @@
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "platform/host_file.h"
 
 namespace vpc {
 namespace {
@@ -63,9 +64,15 @@ void on_error(png_structp png, png_const_charp message) {
 
 void on_warning(png_structp, png_const_charp) {}
 
+void append(png_structp png, png_bytep data, png_size_t n) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), n);
+}
+
+void no_flush(png_structp) {}
+
 // libpng reports its errors by longjmp: nothing here has a destructor that
 // the jump would skip. Returns false with *why.
-bool write_file(std::FILE* out, const Indexed& img, std::vector<png_bytep>& rows, std::string* why) {
+bool encode(std::string* out, const Indexed& img, std::vector<png_bytep>& rows, std::string* why) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, why, on_error, on_warning);
   if (!png) return *why = "out of memory", false;
   png_infop info = png_create_info_struct(png);
@@ -74,7 +81,7 @@ bool write_file(std::FILE* out, const Indexed& img, std::vector<png_bytep>& rows
     if (why->empty()) *why = "out of memory";
     return false;
   }
-  png_init_io(png, out);
+  png_set_write_fn(png, out, append, no_flush);
   png_set_IHDR(png, info, static_cast<png_uint_32>(img.width), static_cast<png_uint_32>(img.height), 8,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, img.palette.data(), static_cast<int>(img.palette.size()));
@@ -98,13 +105,10 @@ void write_png(const Frame& frame, const std::filesystem::path& file, int y_scal
   std::vector<png_bytep> rows(static_cast<size_t>(img.height));
   for (size_t y = 0; y < rows.size(); ++y)
     rows[y] = const_cast<png_bytep>(&img.pixels[y * static_cast<size_t>(img.width)]);
-  std::FILE* out = std::fopen(file.c_str(), "wb");
-  if (!out) throw std::runtime_error(file.string() + ": cannot be written");
-  std::string why;
-  const bool written = write_file(out, img, rows, &why);
-  const bool closed = std::fclose(out) == 0;
-  if (!written || !closed)
-    throw std::runtime_error(file.string() + ": cannot be written" + (why.empty() ? "" : " (" + why + ")"));
+  std::string png, why;
+  if (!encode(&png, img, rows, &why)) throw std::runtime_error(file.string() + ": cannot be encoded (" + why + ")");
+  // The one safe writer: a temp file beside it, renamed over it once whole.
+  write_whole_file(file, png);
 }
 
 }  // namespace vpc

@@ -12,7 +12,8 @@ namespace vpc {
 
 // Writes the frame as a PNG, each dot row y_scale times (640 x 400 by
 // default), so that the file looks right on a square-pixel display. A file
-// that cannot be written is std::runtime_error naming it.
+// that cannot be written is std::runtime_error naming it (the platform's safe
+// writer: a crash leaves the old file or the new one).
 void write_png(const Frame& frame, const std::filesystem::path& file, int y_scale = 2);
 
 }  // namespace vpc
