@@ -1,6 +1,6 @@
 // One PNG of a screen as `--png` and `lesson shots` write it: the renderer's
 // frame, then the palette image through libpng, on a full text screen and on
-// a graphics page.
+// a graphics page; and the same written as a file.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -40,17 +40,28 @@ vpc::Screen graphics_page() {
   return s;
 }
 
-void write_one(benchmark::State& state, const vpc::Screen& s) {
+// Rendered and encoded: the PNG's own work.
+void encode_one(benchmark::State& state, const vpc::Screen& s) {
+  size_t bytes = 0;
+  for (auto _ : state) bytes = vpc::encode_png(vpc::render_screen(s)).size();
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void BM_PngTextScreen(benchmark::State& state) { encode_one(state, full_text_screen()); }
+BENCHMARK(BM_PngTextScreen)->Unit(benchmark::kMillisecond);
+
+void BM_PngGraphicsPage(benchmark::State& state) { encode_one(state, graphics_page()); }
+BENCHMARK(BM_PngGraphicsPage)->Unit(benchmark::kMillisecond);
+
+// And written as a file through the safe writer (temp file, flush to the
+// disk, rename): what `--png` costs on this disk.
+void BM_PngTextScreenFile(benchmark::State& state) {
   testkit::TempDir dir;
+  const vpc::Screen s = full_text_screen();
   const auto file = dir.path() / "shot.png";
   for (auto _ : state) vpc::write_png(vpc::render_screen(s), file);
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
 }
-
-void BM_PngTextScreen(benchmark::State& state) { write_one(state, full_text_screen()); }
-BENCHMARK(BM_PngTextScreen)->Unit(benchmark::kMillisecond);
-
-void BM_PngGraphicsPage(benchmark::State& state) { write_one(state, graphics_page()); }
-BENCHMARK(BM_PngGraphicsPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngTextScreenFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -13,19 +13,21 @@
 namespace vpc {
 namespace {
 
+// The frame as palette indices, one per dot, and the palette in order of
+// first use.
 struct Indexed {
   int width = 0, height = 0;
-  std::vector<uint8_t> pixels;  // one palette index per dot, row by row
+  std::vector<uint8_t> pixels;
   std::vector<png_color> palette;
 };
 
-Indexed to_indexed(const Frame& frame, int y_scale) {
+Indexed to_indexed(const Frame& frame) {
   Indexed img;
   img.width = frame.width;
-  img.height = frame.height * y_scale;
-  img.pixels.resize(static_cast<size_t>(img.width) * static_cast<size_t>(img.height));
-  // The palette in order of first use, found through a small open hash
-  // (a frame has sixteen colours at most; 512 slots keep probes short).
+  img.height = frame.height;
+  img.pixels.resize(frame.rgb.size());
+  // A small open hash: a frame has sixteen colours at most, and 512 slots
+  // keep every probe short.
   std::vector<uint32_t> colours;
   constexpr uint32_t kSlots = 512, kEmpty = 0xFFFFFFFFu;  // no 0xRRGGBB is kEmpty
   std::vector<uint32_t> slot_colour(kSlots, kEmpty);
@@ -44,21 +46,14 @@ Indexed to_indexed(const Frame& frame, int y_scale) {
     }
     return slot_index[h];
   };
-  const size_t w = static_cast<size_t>(img.width);
-  for (int y = 0; y < frame.height; ++y) {
-    uint8_t* row = &img.pixels[static_cast<size_t>(y * y_scale) * w];
-    const uint32_t* rgb = &frame.rgb[static_cast<size_t>(y) * w];
-    for (size_t x = 0; x < w; ++x) row[x] = index_of(rgb[x]);
-    for (int k = 1; k < y_scale; ++k) std::copy(row, row + w, row + static_cast<size_t>(k) * w);
-  }
+  for (size_t i = 0; i < frame.rgb.size(); ++i) img.pixels[i] = index_of(frame.rgb[i]);
   for (uint32_t c : colours)
     img.palette.push_back({static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8), static_cast<png_byte>(c)});
   return img;
 }
 
 void on_error(png_structp png, png_const_charp message) {
-  auto* why = static_cast<std::string*>(png_get_error_ptr(png));
-  *why = message;
+  *static_cast<std::string*>(png_get_error_ptr(png)) = message;
   png_longjmp(png, 1);
 }
 
@@ -72,7 +67,7 @@ void no_flush(png_structp) {}
 
 // libpng reports its errors by longjmp: nothing here has a destructor that
 // the jump would skip. Returns false with *why.
-bool encode(std::string* out, const Indexed& img, std::vector<png_bytep>& rows, std::string* why) {
+bool encode(std::string* out, const Indexed& img, int y_scale, std::string* why) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, why, on_error, on_warning);
   if (!png) return *why = "out of memory", false;
   png_infop info = png_create_info_struct(png);
@@ -82,31 +77,36 @@ bool encode(std::string* out, const Indexed& img, std::vector<png_bytep>& rows, 
     return false;
   }
   png_set_write_fn(png, out, append, no_flush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(img.width), static_cast<png_uint_32>(img.height), 8,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(img.width), static_cast<png_uint_32>(img.height * y_scale), 8,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, img.palette.data(), static_cast<int>(img.palette.size()));
   // A screen is runs of few colours and rows that repeat (every dot row is
   // written twice, glyph rows recur): "up" turns a repeated row into zeros.
   // Measured on a full text screen, level 3 halves level 1's size (11 KB
-  // against 22 KB) for a tenth more time; level 6 takes twice as long.
+  // against 22 KB) in about the same time; level 6 takes twice as long.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_set_compression_level(png, 3);
   png_set_check_for_invalid_index(png, 0);  // every index is in the palette by construction
-  png_set_rows(png, info, rows.data());
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_write_info(png, info);
+  for (int y = 0; y < img.height; ++y) {
+    auto row = const_cast<png_bytep>(&img.pixels[static_cast<size_t>(y) * static_cast<size_t>(img.width)]);
+    for (int k = 0; k < y_scale; ++k) png_write_row(png, row);
+  }
+  png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
 }
 
 }  // namespace
 
-void write_png(const Frame& frame, const std::filesystem::path& file, int y_scale) {
-  const Indexed img = to_indexed(frame, y_scale);
-  std::vector<png_bytep> rows(static_cast<size_t>(img.height));
-  for (size_t y = 0; y < rows.size(); ++y)
-    rows[y] = const_cast<png_bytep>(&img.pixels[y * static_cast<size_t>(img.width)]);
+std::string encode_png(const Frame& frame, int y_scale) {
   std::string png, why;
-  if (!encode(&png, img, rows, &why)) throw std::runtime_error(file.string() + ": cannot be encoded (" + why + ")");
+  if (!encode(&png, to_indexed(frame), y_scale, &why)) throw std::runtime_error("PNG: " + why);
+  return png;
+}
+
+void write_png(const Frame& frame, const std::filesystem::path& file, int y_scale) {
+  const std::string png = encode_png(frame, y_scale);
   // The one safe writer: a temp file beside it, renamed over it once whole.
   write_whole_file(file, png);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "frontends/render.h"
 
@@ -15,5 +16,7 @@ namespace vpc {
 // that cannot be written is std::runtime_error naming it (the platform's safe
 // writer: a crash leaves the old file or the new one).
 void write_png(const Frame& frame, const std::filesystem::path& file, int y_scale = 2);
+// The bytes of that file.
+std::string encode_png(const Frame& frame, int y_scale = 2);
 
 }  // namespace vpc
