@@ -27,27 +27,19 @@ namespace {
 
 vpc::Value initial(Kind k) {
   switch (k) {
-    case Kind::number:
-      return 0.0f;
-    case Kind::text:
-      return std::string();
-    case Kind::texts:
-      return vpc::TextList(kTextListSize);
-    default:
-      return vpc::Bytes();
+    case Kind::number: return 0.0f;
+    case Kind::text: return std::string();
+    case Kind::texts: return vpc::TextList(kTextListSize);
+    default: return vpc::Bytes();
   }
 }
 
 size_t index_of(Kind k) {
   switch (k) {
-    case Kind::number:
-      return 0;
-    case Kind::text:
-      return 1;
-    case Kind::texts:
-      return 2;
-    default:
-      return 3;
+    case Kind::number: return 0;
+    case Kind::text: return 1;
+    case Kind::texts: return 2;
+    default: return 3;
   }
 }
 
