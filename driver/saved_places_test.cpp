@@ -95,7 +95,7 @@ TEST(SavedPlaces, WrittenWholeAndReadBack) {
     write_saved_place(dir.path() / "blocked.progress", {"L", 1, b});
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("blocked.progress: cannot be written"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("blocked.progress: is a folder"), std::string::npos) << e.what();
   }
 }
 

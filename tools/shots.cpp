@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <fstream>
 
-#include "app/runner.h"
 #include "common/protocol.h"
 #include "driver/lesson_error.h"
 #include "frontends/png/png.h"
@@ -12,6 +11,7 @@
 #include "platform/dump.h"
 #include "platform/error.h"
 #include "platform/host_file.h"
+#include "play/play.h"
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,5 @@
 // Handing a windowed run over to lesson-window, after checking that it can start.
-#include "app/window_start.h"
+#include "cli/window_start.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
