@@ -40,12 +40,11 @@ void check_outputs(const Options& o) {
 int run_program_executable(const vpc::ProgramTable& table, const std::string& name,
                            const std::vector<std::string>& args) {
   Options o;
-  Command command(name, "Runs the lesson program " + name + " on a machine state file, as a lesson driver starts it.",
-                  name + " --state FILE [--keys SCRIPT] [--dump FILE] [--png FILE] [--terminal] [--real-time] [--prompt]");
+  Command command(
+      name, "Runs the lesson program " + name + " on a machine state file, as a driver would.",
+      name + " --state FILE [--keys SCRIPT] [--dump FILE] [--png FILE] [--terminal] [--real-time] [--prompt]");
   CLI::App& app = command.app();
-  app.add_option("--state", o.state, "The machine state file: read, and written back when the program switches")
-      ->type_name("FILE")
-      ->required();
+  app.add_option("--state", o.state, "The machine; written back when it switches")->type_name("FILE")->required();
   app.add_option("--keys", o.keys, "Type the keys of a key script")->type_name("SCRIPT");
   app.add_option("--dump", o.dump, "Write the text dump of the last screen")->type_name("FILE");
   app.add_option("--png", o.png, "Write a picture of the last screen (640 x 400)")->type_name("FILE");

@@ -15,7 +15,7 @@ namespace lesson {
 
 inline constexpr const char* kWindowExecutable = "lesson-window";
 
-using WindowMaker = std::unique_ptr<vpc::FrontEnd> (*)(std::string* why);
+using WindowMaker = std::unique_ptr<vpc::FrontEnd> (*)(std::string* why, const std::string& title);
 // Set by lesson-window's main: this executable opens windows itself.
 void set_window_maker(WindowMaker maker);
 WindowMaker window_maker();
