@@ -362,9 +362,9 @@ TEST_F(WindowTest, NoSoundCardMeansSilenceAndOneLine) {
   namespace fs = std::filesystem;
   const fs::path err = fs::temp_directory_path() / ("lpc-window-beep-" + std::to_string(getpid()) + ".txt");
   const std::string self = fs::read_symlink("/proc/self/exe").string();
-  // The leak checker of a sanitizer build keeps its own table of suppressions to itself.
-  const int status = std::system(("LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0\" "
-                                  "env -u SDL_AUDIODRIVER " + self +
+  // The sound libraries that SDL unloads leave nameless allocations behind, which the
+  // leak checker of the sanitizer build would print into the very stderr counted here.
+  const int status = std::system(("env -u SDL_AUDIODRIVER ASAN_OPTIONS=detect_leaks=0 " + self +
                                   " --gtest_also_run_disabled_tests --gtest_filter=WindowChild.DISABLED_Beeps"
                                   " >/dev/null 2>" + err.string())
                                      .c_str());

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <vector>
 
+#include "frontends/png/png.h"
 #include "frontends/window/window_keys.h"
 #include "platform/error.h"
 
