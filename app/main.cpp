@@ -24,5 +24,5 @@ int main(int argc, char** argv) {
     if (sub == "shots") return lesson::run_shots_command(rest);
     if (sub == "help" || sub == "--help" || sub == "-h") return lesson::run_help_command();
   }
-  return lesson::run_lesson_command(args, exe);
+  return lesson::run_lesson_command(args, exe, lesson::build_if_stale);
 }

@@ -204,7 +204,8 @@ std::unique_ptr<vpc::FrontEnd> make_window(std::string* why) {
 
 }  // namespace
 
-int run_lesson_command(const std::vector<std::string>& args, const fs::path& executable) {
+int run_lesson_command(const std::vector<std::string>& args, const fs::path& executable,
+                       const std::function<void(const fs::path&)>& prepare) {
   PlayOptions o;
   std::string error;
   if (!parse(args, o, error)) {
@@ -222,6 +223,7 @@ int run_lesson_command(const std::vector<std::string>& args, const fs::path& exe
   std::shared_ptr<const LessonPlan> plan;
   std::vector<vpc::ScriptKey> keys;
   try {
+    if (prepare) prepare(o.lesson);
     plan = std::make_shared<const LessonPlan>(load_lesson(o.lesson));
     if (!o.keys.empty()) keys = vpc::parse_key_script(read_text_file(o.keys), o.keys);
   } catch (const std::exception& e) {

@@ -59,8 +59,11 @@ std::filesystem::path find_demo_lesson(const std::filesystem::path& executable);
 bool learner_option(const std::string& option, const std::string& value, std::map<std::string, std::string>& learner,
                     std::string* error);
 
-// The `lesson` command without a subcommand: plays a lesson.
-int run_lesson_command(const std::vector<std::string>& args, const std::filesystem::path& executable);
+// The `lesson` command without a subcommand: plays a lesson. prepare, when
+// given, runs on the lesson folder before it is loaded (the authoring tools
+// bring its built files up to date there); a LessonError from it stops the run.
+int run_lesson_command(const std::vector<std::string>& args, const std::filesystem::path& executable,
+                       const std::function<void(const std::filesystem::path&)>& prepare = {});
 
 // The text of a file, or std::runtime_error naming it.
 std::string read_text_file(const std::filesystem::path& file);

@@ -8,6 +8,7 @@
 #include "driver/lesson_error.h"
 #include "driver/lesson_plan.h"
 #include "tools/check.h"
+#include "tools/freshness.h"
 #include "tools/lesson_source.h"
 #include "tools/shots.h"
 
@@ -29,6 +30,11 @@ void report_build(const fs::path& src, const fs::path& out, const CompiledLesson
 }
 
 }  // namespace
+
+void build_if_stale(const fs::path& dir) {
+  const std::string note = bring_up_to_date(dir).note();
+  if (!note.empty()) std::fprintf(stderr, "lesson: %s: %s\n", dir.string().c_str(), note.c_str());
+}
 
 int run_build_command(const std::vector<std::string>& args) {
   const char* text = "lesson build SRC|DIR [--out FILE]";
@@ -65,6 +71,7 @@ int run_build_command(const std::vector<std::string>& args) {
 int run_check_command(const std::vector<std::string>& args) {
   if (args.size() != 1) return usage("lesson check DIR");
   try {
+    build_if_stale(args[0]);
     const CheckReport r = check_lesson(args[0]);
     std::fputs(r.text().c_str(), stdout);
     std::printf("%s: %zu breaches, %zu warnings\n", args[0].c_str(), r.breaches(), r.warnings());
@@ -100,6 +107,7 @@ int run_shots_command(const std::vector<std::string>& args) {
   }
   if (dir.empty() || keys.empty() || out.empty()) return usage(text);
   try {
+    build_if_stale(dir);
     const ShotsResult r = take_shots(dir, keys, out, learner);
     std::printf("%zu screens -> %s\n", r.shots.size(), (out / "index.html").string().c_str());
     if (!r.complete) {
