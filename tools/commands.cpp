@@ -10,6 +10,7 @@
 #include "tools/check.h"
 #include "tools/freshness.h"
 #include "tools/lesson_source.h"
+#include "tools/new_lesson.h"
 #include "tools/shots.h"
 
 namespace fs = std::filesystem;
@@ -121,6 +122,21 @@ int run_shots_command(const std::vector<std::string>& args) {
   return kOk;
 }
 
+int run_new_command(const std::vector<std::string>& args) {
+  if (args.size() != 1 || args[0].rfind("--", 0) == 0) return usage("lesson new DIR");
+  try {
+    const auto files = write_new_lesson(args[0]);
+    std::string list;
+    for (const auto& f : files) list += (list.empty() ? "" : ", ") + f;
+    std::printf("%s: a new lesson (%s)\nnext: lesson check %s; lesson preview %s\n", args[0].c_str(), list.c_str(),
+                args[0].c_str(), args[0].c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "lesson new: %s\n", e.what());
+    return kFound;
+  }
+  return kOk;
+}
+
 int run_help_command() {
   std::fputs(
       "lesson                        play the bundled demo lesson (a window, else the terminal)\n"
@@ -129,6 +145,7 @@ int run_help_command() {
       "  --headless --keys SCRIPT    play without a screen, keys from a key script\n"
       "  --dump FILE, --png FILE     headless: write the last screen\n"
       "  --name TEXT, --sex M|F, --learner FIELD=TEXT   learner data (skips those sign-in questions)\n"
+      "lesson new DIR                a lesson to start from: every module once, checked and playable\n"
       "lesson build SRC|DIR [--out FILE]   compile a lesson source (a lesson folder: all its sources)\n"
       "lesson check DIR              check every frame against its module's screen limits\n"
       "lesson shots DIR --keys SCRIPT --out OUTDIR   every screen as PNG and text, with index.html\n",
