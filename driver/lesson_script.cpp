@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "common/protocol.h"
 #include "driver/lesson_error.h"
 #include "platform/cp437.h"
 
@@ -182,13 +183,9 @@ LessonScript parse_lesson_script(std::string_view toml_text, const std::string& 
         const std::string key(k.str());
         if (key == "field") {
           field = r.text(v, key);
-          if (field.size() == 1 && field[0] >= 'a' && field[0] <= 'f') {
-            q.field = "learner_" + field;
-          } else if (field == "sex") {
-            q.field = "learner_sex";
-          } else {
-            r.error(v, "field must be one of a, b, c, d, e, f or sex, not \"" + field + "\"");
-          }
+          const LearnerField* f = learner_field_by_key(field);
+          if (!f) r.error(v, "field must be one of " + learner_keys() + ", not \"" + field + "\"");
+          q.field = f->field;
         } else if (key == "prompt") {
           q.prompt = r.text(v, key);
         } else if (key == "max") {

@@ -2,6 +2,7 @@
 #include "sheetedit/sheetedit.h"
 
 #include "common/module.h"
+#include "common/protocol.h"
 #include "sheetedit/worksheet.h"
 
 namespace lesson {
@@ -17,7 +18,7 @@ void run_sheetedit(vpc::Machine& machine) {
   sheet.run_worksheet_frame();
 
   mod.fg(15);
-  mod.finish(mod.block.default_pause, "2579");
+  mod.finish(mod.block.default_pause, kPromptPos80);
 }
 
 }  // namespace lesson

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/module.h"
+#include "common/protocol.h"
 
 namespace lesson {
 namespace {
@@ -122,7 +123,7 @@ struct Frame {
       }
     }
 
-    mod.finish(mod.block.default_pause, "2579");
+    mod.finish(mod.block.default_pause, kPromptPos80);
   }
 };
 

@@ -9,6 +9,7 @@
 
 #include "common/frame_text.h"
 #include "common/module.h"
+#include "common/protocol.h"
 
 namespace lesson {
 namespace {
@@ -68,7 +69,7 @@ class TableDemo {
     }
 
     mod_.fg(15);
-    mod_.finish(b_.default_pause, "2579");
+    mod_.finish(b_.default_pause, kPromptPos80);
   }
 
  private:

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "common/frame_text.h"
+#include "common/protocol.h"
 #include "common/shared_block.h"
 #include "driver/lesson_error.h"
 #include "driver/lesson_plan.h"
@@ -196,12 +197,14 @@ struct Checker {
       const std::string& l = b.lines[i];
       for (size_t p = l.find('&'); p != std::string::npos && p + 1 < l.size(); p = l.find('&', p + 1)) {
         const char d = l[p + 1];
-        if (d >= '2' && d <= '9' && !filled.count(d - '0')) {
+        const LearnerField* f = d >= '0' && d <= '9' ? learner_of_slot(d - '0') : nullptr;
+        if (!f) continue;
+        if (!filled.count(d - '0')) {
           add(b.records[i], std::string("\"&") + d + "\" comes before a persona frame fills it: it shows nothing",
               true);
-        } else if (d >= '2' && d <= '7' && !asked.count(d - '0')) {
+        } else if (f->slots == 1 && !asked.count(d - '0')) {
           add(b.records[i],
-              std::string("\"&") + d + "\" shows learner_" + static_cast<char>('a' + d - '2') +
+              std::string("\"&") + d + "\" shows " + std::string(f->field) +
                   ", which the sign-in does not ask for (only --learner gives it)",
               true);
         }
@@ -553,7 +556,7 @@ struct Checker {
     if (!fs::exists(routine, ec)) {
       add_file(routine.string(), "missing: four modules load it at start-up");
     } else if (fs::file_size(routine, ec) > kRoutineBufferSize) {
-      add_file(routine.string(), "larger than the routine buffer of 402 bytes");
+      add_file(routine.string(), "larger than the routine buffer of " + std::to_string(kRoutineBufferSize) + " bytes");
     }
   }
 
@@ -599,17 +602,15 @@ struct Checker {
 
   void run() {
     for (const auto& q : script.learner) {
-      const std::string fill(static_cast<size_t>(q.max_length), 'W');
-      static const std::pair<const char*, int> slots[] = {{"learner_a", 2}, {"learner_b", 3}, {"learner_c", 4},
-                                                          {"learner_d", 5}, {"learner_e", 6}, {"learner_f", 7}};
-      for (const auto& [field, slot] : slots)
-        if (q.field == field) {
-          longest[static_cast<size_t>(slot)] = fill;
-          asked.insert(slot);
-        }
+      const LearnerField* f = learner_field_named(q.field);
+      if (!f || f->slots != 1) continue;
+      longest[static_cast<size_t>(f->slot)] = std::string(static_cast<size_t>(q.max_length), 'W');
+      asked.insert(f->slot);
     }
-    longest[8] = "his";
-    longest[9] = "him";
+    // The pronouns are the same length whoever signs in.
+    for (const LearnerField& f : kLearnerFields)
+      for (int i = 1; f.slots > 1 && i <= f.slots; ++i)
+        longest[static_cast<size_t>(f.slot + i - 1)] = slot_texts(f, "M")[static_cast<size_t>(i - 1)];
     built_files();
     load_images();
     ScreenKind screen = ScreenKind::text80;  // the sign-in screen, or a fresh machine
@@ -648,10 +649,9 @@ struct Checker {
       } else if (m == "yesnoq") {
         yesnoq();
         screen = ScreenKind::graphics;
-      } else if (m == "persona") {
-        for (int s = 2; s <= 9; ++s) filled.insert(s);
-      } else if (m == "persona2") {
-        for (int s = 2; s <= 5; ++s) filled.insert(s);
+      } else if (m == "persona" || m == "persona2") {
+        for (const LearnerField& f : kLearnerFields)
+          for (int k = 0; k < f.slots && (m == "persona" || f.persona2); ++k) filled.insert(f.slot + k);
       }
     }
     frame = nullptr;

@@ -7,6 +7,7 @@
 
 #include "common/frame_text.h"
 #include "common/module.h"
+#include "common/protocol.h"
 
 namespace lesson {
 namespace {
@@ -78,7 +79,7 @@ struct Frame {
     }
 
     mod.colours(15, 0);
-    mod.finish(mod.block.default_pause, "2579");
+    mod.finish(mod.block.default_pause, kPromptPos80);
   }
 };
 

@@ -9,6 +9,7 @@
 
 #include "common/frame_text.h"
 #include "common/module.h"
+#include "common/protocol.h"
 #include "platform/error.h"
 
 namespace lesson {
@@ -48,7 +49,7 @@ class YesNoQuestion {
       mod_.put("Y");
     }
     show_block(22, 3);
-    mod_.finish(b_.default_pause, "2539");
+    mod_.finish(b_.default_pause, kPromptPos40);
   }
 
  private:
