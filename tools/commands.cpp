@@ -84,19 +84,23 @@ int run_check_command(const std::vector<std::string>& args) {
 }
 
 int run_shots_command(const std::vector<std::string>& args) {
-  const char* text = "lesson shots DIR --keys SCRIPT --out OUTDIR [--name TEXT] [--sex M|F] [--learner FIELD=TEXT]";
-  fs::path dir, keys, out;
-  std::map<std::string, std::string> learner;
+  const char* text =
+      "lesson shots DIR --out OUTDIR [--keys SCRIPT] [--every-key] [--name TEXT] [--sex M|F] [--learner FIELD=TEXT]";
+  fs::path dir, out;
+  ShotsOptions options;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (i + 1 < args.size() && (a == "--keys" || a == "--out" || a == "--name" || a == "--sex" || a == "--learner")) {
+    if (a == "--every-key") {
+      options.every_key = true;
+    } else if (i + 1 < args.size() &&
+               (a == "--keys" || a == "--out" || a == "--name" || a == "--sex" || a == "--learner")) {
       const std::string v = args[++i];
       std::string error;
       if (a == "--keys") {
-        keys = v;
+        options.keys = v;
       } else if (a == "--out") {
         out = v;
-      } else if (!learner_option(a, v, learner, &error)) {
+      } else if (!learner_option(a, v, options.learner, &error)) {
         std::fprintf(stderr, "lesson shots: %s\n", error.c_str());
         return kUsage;
       }
@@ -106,10 +110,10 @@ int run_shots_command(const std::vector<std::string>& args) {
       return usage(text);
     }
   }
-  if (dir.empty() || keys.empty() || out.empty()) return usage(text);
+  if (dir.empty() || out.empty()) return usage(text);
   try {
     build_if_stale(dir);
-    const ShotsResult r = take_shots(dir, keys, out, learner);
+    const ShotsResult r = take_shots(dir, out, options);
     std::printf("%zu screens -> %s\n", r.shots.size(), (out / "index.html").string().c_str());
     if (!r.complete) {
       std::fprintf(stderr, "lesson shots: the run ended early: %s\n", r.error.c_str());
@@ -148,7 +152,7 @@ int run_help_command() {
       "lesson new DIR                a lesson to start from: every module once, checked and playable\n"
       "lesson build SRC|DIR [--out FILE]   compile a lesson source (a lesson folder: all its sources)\n"
       "lesson check DIR              check every frame against its module's screen limits\n"
-      "lesson shots DIR --keys SCRIPT --out OUTDIR   every screen as PNG and text, with index.html\n",
+      "lesson shots DIR --out OUTDIR [--keys SCRIPT] [--every-key]   a shot per frame step, with index.html\n",
       stdout);
   return kOk;
 }
