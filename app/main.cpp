@@ -1,6 +1,7 @@
 // lesson: the runner and the authoring tools in one command.
 //   lesson [options]            plays a lesson (the bundled demo by default)
 //   lesson new DIR              writes a lesson to start from
+//   lesson preview DIR          plays from a frame and replays on every save
 //   lesson build SRC|DIR        compiles a lesson source into its record file and frame index
 //   lesson check DIR            checks every frame of a lesson against its module's screen limits
 //   lesson shots DIR --keys ... plays a lesson headless and writes every screen as PNG and text
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     const std::string sub = args[0];
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (sub == "new") return lesson::run_new_command(rest);
+    if (sub == "preview") return lesson::run_preview_command(rest);
     if (sub == "build") return lesson::run_build_command(rest);
     if (sub == "check") return lesson::run_check_command(rest);
     if (sub == "shots") return lesson::run_shots_command(rest);

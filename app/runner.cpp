@@ -127,6 +127,8 @@ namespace {
 const char* kUsage =
     "usage: lesson [--lesson DIR] [--window | --terminal | --headless --keys SCRIPT]\n"
     "              [--name TEXT] [--sex M|F] [--learner FIELD=TEXT]... [--dump FILE] [--png FILE] [--real-time]\n"
+    "       lesson new DIR\n"
+    "       lesson preview DIR [--frame LABEL] [--window | --terminal] [learner options]\n"
     "       lesson build SRC|DIR [--out FILE]\n"
     "       lesson check DIR\n"
     "       lesson shots DIR --out OUTDIR [--keys SCRIPT] [--every-key] [learner options]\n";

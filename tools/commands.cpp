@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "app/runner.h"
 #include "driver/lesson_error.h"
@@ -11,6 +12,14 @@
 #include "tools/freshness.h"
 #include "tools/lesson_source.h"
 #include "tools/new_lesson.h"
+#include "tools/preview.h"
+#include "frontends/terminal.h"
+#include "platform/error.h"
+
+#if defined(LPC_HAVE_WINDOW) && __has_include("frontends/window/window.h")
+#include "frontends/window/window.h"
+#define LESSON_PREVIEW_WINDOW 1
+#endif
 #include "tools/shots.h"
 
 namespace fs = std::filesystem;
@@ -85,6 +94,7 @@ int run_check_command(const std::vector<std::string>& args) {
 
 int run_shots_command(const std::vector<std::string>& args) {
   const char* text =
+      "lesson preview DIR [--frame LABEL]   play from a frame; a saved file rebuilds and replays it\n"
       "lesson shots DIR --out OUTDIR [--keys SCRIPT] [--every-key] [--name TEXT] [--sex M|F] [--learner FIELD=TEXT]";
   fs::path dir, out;
   ShotsOptions options;
@@ -141,6 +151,63 @@ int run_new_command(const std::vector<std::string>& args) {
   return kOk;
 }
 
+int run_preview_command(const std::vector<std::string>& args) {
+  const char* text =
+      "lesson preview DIR [--frame LABEL] [--window | --terminal] [--name TEXT] [--sex M|F] [--learner FIELD=TEXT]";
+  PreviewOptions o;
+  bool window = true, terminal = true;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    std::string error;
+    if (a == "--window") {
+      terminal = false;
+    } else if (a == "--terminal") {
+      window = false;
+    } else if (a == "--frame" && i + 1 < args.size()) {
+      o.frame = args[++i];
+    } else if (i + 1 < args.size() && (a == "--name" || a == "--sex" || a == "--learner")) {
+      if (!learner_option(a, args[++i], o.learner, &error)) {
+        std::fprintf(stderr, "lesson preview: %s\n", error.c_str());
+        return kUsage;
+      }
+    } else if (o.dir.empty() && a.rfind("--", 0) != 0) {
+      o.dir = a;
+    } else {
+      return usage(text);
+    }
+  }
+  if (o.dir.empty() || (!window && !terminal)) return usage(text);
+  std::unique_ptr<vpc::FrontEnd> front;
+  std::string why_window, why_terminal;
+#ifdef LESSON_PREVIEW_WINDOW
+  if (window) front = vpc::make_window_front_end(&why_window);
+#else
+  why_window = "this build has no window front end";
+#endif
+  const bool in_window = front != nullptr;
+  if (!front && terminal) front = vpc::make_terminal_front_end({}, &why_terminal);
+  if (!front) {
+    std::fprintf(stderr, "lesson preview: no window: %s; no terminal: %s\n", why_window.c_str(),
+                 why_terminal.empty() ? "not asked for" : why_terminal.c_str());
+    return kUsage;
+  }
+  // In the terminal a note would land on the lesson's screen.
+  if (in_window) o.say = [&](const std::string& note) { std::fprintf(stderr, "lesson preview: %s\n", note.c_str()); };
+  int status = kOk;
+  std::string message;
+  try {
+    run_preview(o, *front);
+  } catch (const vpc::StopRequest&) {
+    status = 130;
+  } catch (const std::exception& e) {
+    message = e.what();
+    status = kUsage;
+  }
+  front.reset();  // the terminal comes back before any report
+  if (!message.empty()) std::fprintf(stderr, "lesson preview: %s\n", message.c_str());
+  return status;
+}
+
 int run_help_command() {
   std::fputs(
       "lesson                        play the bundled demo lesson (a window, else the terminal)\n"
@@ -152,6 +219,7 @@ int run_help_command() {
       "lesson new DIR                a lesson to start from: every module once, checked and playable\n"
       "lesson build SRC|DIR [--out FILE]   compile a lesson source (a lesson folder: all its sources)\n"
       "lesson check DIR              check every frame against its module's screen limits\n"
+      "lesson preview DIR [--frame LABEL]   play from a frame; a saved file rebuilds and replays it\n"
       "lesson shots DIR --out OUTDIR [--keys SCRIPT] [--every-key]   a shot per frame step, with index.html\n",
       stdout);
   return kOk;

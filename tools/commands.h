@@ -1,4 +1,4 @@
-// The authoring subcommands of `lesson`: new, build, check, shots and help. Each
+// The authoring subcommands of `lesson`: new, build, check, preview, shots and help. Each
 // takes the arguments after its name and returns the exit status.
 #pragma once
 
@@ -12,6 +12,7 @@ int run_build_command(const std::vector<std::string>& args);
 int run_check_command(const std::vector<std::string>& args);
 int run_shots_command(const std::vector<std::string>& args);
 int run_new_command(const std::vector<std::string>& args);
+int run_preview_command(const std::vector<std::string>& args);
 int run_help_command();
 
 // Brings the lesson's built files up to date, saying so in one line on
