@@ -20,19 +20,12 @@ namespace {
 
 const fs::path kDemo = fs::path(LPC_SOURCE_DIR) / "lessons" / "demo";
 using testkit::slurp;
+const auto replace_in = testkit::replace_in_file;
 
 fs::path copy_demo(const testkit::TempDir& t) {
   const fs::path dir = t.path() / "demo";
   fs::copy(kDemo, dir, fs::copy_options::recursive);
   return dir;
-}
-
-void replace_in(const fs::path& file, const std::string& from, const std::string& to) {
-  std::string s = slurp(file);
-  const size_t at = s.find(from);
-  ASSERT_NE(at, std::string::npos) << from;
-  s.replace(at, from.size(), to);
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << s;
 }
 
 TEST(Freshness, AChangedSourceIsRebuiltOnceAndSaysWhich) {

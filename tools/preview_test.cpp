@@ -22,6 +22,7 @@ namespace {
 
 const fs::path kDemo = fs::path(LPC_SOURCE_DIR) / "lessons" / "demo";
 using testkit::slurp;
+const auto replace_in = testkit::replace_in_file;
 
 // A learner at the screen who reads what is shown (at every delay, the only
 // time a live front end shows a screen during the preview's wait) and acts
@@ -60,14 +61,6 @@ class Reader : public vpc::FrontEnd {
   size_t next_ = 0;
   long looks_ = 0;
 };
-
-void replace_in(const fs::path& file, const std::string& from, const std::string& to) {
-  std::string s = slurp(file);
-  const size_t at = s.find(from);
-  ASSERT_NE(at, std::string::npos) << from;
-  s.replace(at, from.size(), to);
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << s;
-}
 
 TEST(Preview, ASavedSourceReplaysToTheSameFrameAndABuildErrorShowsOnScreen) {
   testkit::TempDir t;
