@@ -175,4 +175,12 @@ class ChoiceQuestion {
 
 void run_choiceq(vpc::Machine& machine) { ChoiceQuestion(machine).run(); }
 
+namespace {
+
+constexpr LoadedFile kFiles[] = {kClearWindowRoutine};
+
+}  // namespace
+
+const ModuleSpec choiceq_spec = {"choiceq", run_choiceq, true, kFiles, keeps_screen, check_choiceq};
+
 }  // namespace lesson

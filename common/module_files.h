@@ -7,10 +7,10 @@
 
 namespace lesson {
 
-inline constexpr const char* kRecordFile = "un3a.dat";     // the lesson file, file 1
-inline constexpr const char* kHelpFile = "help.dat";       // the worksheet's help text
+inline constexpr const char* kRecordFile = "un3a.dat";      // the lesson file, file 1
+inline constexpr const char* kHelpFile = "help.dat";        // the worksheet's help text
 inline constexpr const char* kRoutineFile = "clrwnd2.bin";  // the clear-window routine's memory image
-inline constexpr const char* kMarkerFile = "ZEBI.scr";     // gframe's marker image for "*"
+inline constexpr const char* kMarkerFile = "ZEBI.scr";      // gframe's marker image for "*"
 
 inline constexpr size_t kRoutineBufferSize = 402;  // the routine buffer that clrwnd2.bin is loaded into
 inline constexpr size_t kMarkerImageSize = 102;    // gframe's buffer for the marker image block

@@ -20,7 +20,7 @@ TEST(Protocol, PauseCodesSelectTheModeByTheirLowFourBits) {
     int mode;
   };
   const Case cases[] = {
-      {0, 0},  {1, 1},    {3, 3},  {15, 15}, {16, 0}, {17, 1},  {32, 0},   {35, 3},
+      {0, 0},   {1, 1},   {3, 3},   {15, 15},  {16, 0},   {17, 1},   {32, 0},     {35, 3},
       {-1, 15}, {-16, 0}, {-13, 3}, {2.6f, 3}, {2.4f, 2}, {1.5f, 2}, {-0.5f, 15}, {32767, 15},
   };
   for (const Case& c : cases) {
@@ -56,12 +56,9 @@ TEST(Protocol, KeysAtEachPauseMode) {
     std::vector<A> answers;  // for the keys above, in order
   };
   const Case cases[] = {
-      {0, {A::go_on, A::go_on, A::go_on, A::go_on, A::go_on}},
-      {1, {A::go_on, A::wait, A::wait, A::wait, A::wait}},
-      {2, {A::go_on, A::go_on, A::go_on, A::go_on, A::go_on}},
-      {3, {A::go_on, A::quit, A::wait, A::wait, A::wait}},
-      {4, {A::go_on, A::go_on, A::go_on, A::go_on, A::go_on}},
-      {15, {A::go_on, A::go_on, A::go_on, A::go_on, A::go_on}},
+      {0, {A::go_on, A::go_on, A::go_on, A::go_on, A::go_on}}, {1, {A::go_on, A::wait, A::wait, A::wait, A::wait}},
+      {2, {A::go_on, A::go_on, A::go_on, A::go_on, A::go_on}}, {3, {A::go_on, A::quit, A::wait, A::wait, A::wait}},
+      {4, {A::go_on, A::go_on, A::go_on, A::go_on, A::go_on}}, {15, {A::go_on, A::go_on, A::go_on, A::go_on, A::go_on}},
   };
   for (const Case& c : cases)
     for (size_t k = 0; k < keys.size(); ++k) {
@@ -112,9 +109,12 @@ TEST(Protocol, TheLearnerFieldTable) {
     const char* option;
   };
   const Row rows[] = {
-      {"a", "learner_a", {2}, true, "--name"},  {"b", "learner_b", {3}, true, ""},
-      {"c", "learner_c", {4}, true, ""},        {"d", "learner_d", {5}, true, ""},
-      {"e", "learner_e", {6}, false, ""},       {"f", "learner_f", {7}, false, ""},
+      {"a", "learner_a", {2}, true, "--name"},
+      {"b", "learner_b", {3}, true, ""},
+      {"c", "learner_c", {4}, true, ""},
+      {"d", "learner_d", {5}, true, ""},
+      {"e", "learner_e", {6}, false, ""},
+      {"f", "learner_f", {7}, false, ""},
       {"sex", "learner_sex", {8, 9}, false, "--sex"},
   };
   ASSERT_EQ(kLearnerFields.size(), std::size(rows));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/module_files.h"
+#include "common/module_spec.h"
 #include "driver/frame_index.h"
 #include "driver/lesson_script.h"
 #include "platform/block.h"
@@ -16,11 +17,6 @@ namespace lesson {
 
 inline constexpr const char* kScriptFile = "lesson.toml";
 inline constexpr const char* kIndexFile = "un3a.idx";
-
-struct ImageSize {
-  int width = 0;   // pixels
-  int height = 0;  // pixel rows
-};
 
 // Checks an image block of the four-colour screen (word width in bits, word
 // height, packed rows) against its buffer size and its own header; a fault is

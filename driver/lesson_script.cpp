@@ -12,22 +12,10 @@
 
 #include "common/protocol.h"
 #include "driver/lesson_error.h"
+#include "modules/registry.h"
 #include "platform/cp437.h"
 
 namespace lesson {
-
-const std::vector<std::string>& module_names() {
-  static const std::vector<std::string> names = {"sheetedit", "tabledemo", "gframe",  "choiceq", "splitframe",
-                                                 "wframe",    "yesnoq",    "persona", "persona2"};
-  return names;
-}
-
-bool is_module(std::string_view name) {
-  const auto& n = module_names();
-  return std::find(n.begin(), n.end(), name) != n.end();
-}
-
-bool reads_lesson_file(std::string_view module) { return module != "persona" && module != "persona2"; }
 
 std::string ScriptFrame::name(size_t index) const {
   if (!label.empty()) return label;
@@ -104,12 +92,6 @@ std::string file_name_in_folder(const Reader& r, const toml::node& v, const std:
   if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\:") != std::string::npos)
     r.error(v, key + " must be a file name in the lesson folder (no folders, no drive), not \"" + name + "\"");
   return name;
-}
-
-std::string known_modules() {
-  std::string s;
-  for (const auto& m : module_names()) s += (s.empty() ? "" : ", ") + m;
-  return s;
 }
 
 }  // namespace
@@ -221,8 +203,8 @@ LessonScript parse_lesson_script(std::string_view toml_text, const std::string& 
         if (!valid_label(f.label)) r.error(v, "\"" + f.label + "\" is not a frame label (letters, digits, - and _)");
       } else if (key == "module") {
         f.module = r.text(v, key);
-        if (!is_module(f.module))
-          r.error(v, "unknown module \"" + f.module + "\" (the modules are " + known_modules() + ")");
+        if (!find_module(f.module))
+          r.error(v, "unknown module \"" + f.module + "\" (the modules are " + module_list() + ")");
       } else if (key == "layout") {
         f.layout = r.text(v, key);
       } else if (key == "args") {
@@ -241,7 +223,7 @@ LessonScript parse_lesson_script(std::string_view toml_text, const std::string& 
       }
     }
     if (f.module.empty()) r.error(n, "the frame needs a module");
-    if (reads_lesson_file(f.module) && f.label.empty())
+    if (find_module(f.module)->reads_lesson_file && f.label.empty())
       r.error(n, "a " + f.module + " frame needs the label of its frame in the lesson source");
     if (f.closing) {
       if (have_closing) r.error(n, "only one frame can be the closing frame");

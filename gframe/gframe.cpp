@@ -116,4 +116,17 @@ class GraphicsFrame {
 
 void run_gframe(vpc::Machine& machine) { GraphicsFrame(machine).run(); }
 
+namespace {
+
+constexpr LoadedFile kFiles[] = {{kMarkerFile, LoadedFile::Kind::image, kMarkerImageSize, "marker image"}};
+// Layouts 1 and 2 set up the graphics page; any other draws on the page the frame before left.
+std::optional<ScreenKind> screen_after(const std::string& layout) {
+  if (layout == "1" || layout == "2") return ScreenKind::graphics;
+  return std::nullopt;
+}
+
+}  // namespace
+
+const ModuleSpec gframe_spec = {"gframe", run_gframe, true, kFiles, screen_after, check_gframe};
+
 }  // namespace lesson

@@ -21,4 +21,13 @@ void run_sheetedit(vpc::Machine& machine) {
   mod.finish(mod.block.default_pause, kPromptPos80);
 }
 
+namespace {
+
+constexpr LoadedFile kFiles[] = {kClearWindowRoutine, {kHelpFile, LoadedFile::Kind::records, 0, "the help text"}};
+std::optional<ScreenKind> screen_after(const std::string&) { return ScreenKind::text80; }
+
+}  // namespace
+
+const ModuleSpec sheetedit_spec = {"sheetedit", run_sheetedit, true, kFiles, screen_after, check_sheetedit};
+
 }  // namespace lesson

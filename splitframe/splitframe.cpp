@@ -134,4 +134,12 @@ void run_splitframe(vpc::Machine& machine) {
   frame.run();
 }
 
+namespace {
+
+std::optional<ScreenKind> screen_after(const std::string&) { return ScreenKind::text80; }
+
+}  // namespace
+
+const ModuleSpec splitframe_spec = {"splitframe", run_splitframe, true, {}, screen_after, check_splitframe};
+
 }  // namespace lesson

@@ -90,4 +90,13 @@ void run_wframe(vpc::Machine& machine) {
   frame.run();
 }
 
+namespace {
+
+constexpr LoadedFile kFiles[] = {kClearWindowRoutine};
+std::optional<ScreenKind> screen_after(const std::string&) { return ScreenKind::text80; }
+
+}  // namespace
+
+const ModuleSpec wframe_spec = {"wframe", run_wframe, true, kFiles, screen_after, check_wframe};
+
 }  // namespace lesson

@@ -103,4 +103,12 @@ class YesNoQuestion {
 
 void run_yesnoq(vpc::Machine& machine) { YesNoQuestion(machine).run(); }
 
+namespace {
+
+std::optional<ScreenKind> screen_after(const std::string&) { return ScreenKind::graphics; }
+
+}  // namespace
+
+const ModuleSpec yesnoq_spec = {"yesnoq", run_yesnoq, true, {}, screen_after, check_yesnoq};
+
 }  // namespace lesson
