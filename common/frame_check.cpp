@@ -113,6 +113,7 @@ void FrameCheck::slots_filled(const CheckedBlock& b) {
       const char d = l[p + 1];
       const LearnerField* f = d >= '0' && d <= '9' ? learner_of_slot(d - '0') : nullptr;
       if (!f) continue;
+      if (filled.count(d - '0') && (f->slots > 1 || asked.count(d - '0'))) slots_shown.insert(d - '0');
       if (!filled.count(d - '0')) {
         add(b.records[i], std::string("\"&") + d + "\" comes before a persona frame fills it: it shows nothing", true);
       } else if (f->slots == 1 && !asked.count(d - '0')) {
@@ -157,6 +158,142 @@ void FrameCheck::image_at(int x, int y, const ImageSize& img, long record, const
   if (x < 0 || y < 0 || x + img.width - 1 > 319 || y + img.height - 1 > 199)
     add(record, what + " at x " + std::to_string(x) + ", y " + std::to_string(y) + " (" + std::to_string(img.width) +
                     " x " + std::to_string(img.height) + ") does not lie on the screen");
+}
+
+namespace {
+
+bool blank_cell(const vpc::Cell& c) { return (c.ch == ' ' || c.ch == 0) && ((c.attr >> 4) & 7) == 0; }
+
+// Leading blanks of a line.
+size_t indent_of(const std::string& l) {
+  size_t n = 0;
+  while (n < l.size() && l[n] == ' ') ++n;
+  return n;
+}
+
+bool break_at_pos(const std::string& s, int p) {
+  return p < 1 || static_cast<size_t>(p) > s.size() || is_break(static_cast<unsigned char>(s[static_cast<size_t>(p - 1)]));
+}
+
+}  // namespace
+
+void FrameCheck::window_over_screen(int top_row, int left_col, int right_col, const std::string& what) {
+  if (!screen_before) return;
+  if (screen_before->mode() == vpc::Mode::graphics) {
+    over_screen({8 * (left_col - 1), 8 * (top_row - 1), 8 * right_col - 1, 199}, true, what);
+  } else {
+    over_screen({left_col, top_row, right_col, vpc::kRows}, false, what);
+  }
+}
+
+void FrameCheck::box_over_graphics(int x0, int y0, const std::string& what) {
+  if (screen_before && screen_before->mode() == vpc::Mode::graphics) over_screen({x0, y0, 319, 199}, true, what);
+}
+
+void FrameCheck::over_screen(const Window& w, bool pixels, const std::string& what) {
+  // Row 25 holds the prompt and the status texts, which every frame replaces.
+  const int width = pixels ? 320 : screen_before->width(), height = pixels ? 192 : vpc::kRows - 1;
+  const int lo = pixels ? 0 : 1, page = screen_before->visible_page();
+  auto on = [&](int x, int y) {
+    if (x < lo || y < lo || x >= width + lo || y >= height + lo) return false;
+    return pixels ? screen_before->pixel(x, y) != 0 : !blank_cell(screen_before->cell(page, y, x));
+  };
+  auto cell_name = [&](int x, int y) {
+    return pixels ? "row " + std::to_string(y / 8 + 1) + ", column " + std::to_string(x / 8 + 1)
+                  : "row " + std::to_string(y) + ", column " + std::to_string(x);
+  };
+  std::string cut;
+  for (int y = std::max(w.y0, lo); cut.empty() && y <= std::min(w.y1, height + lo - 1); ++y) {
+    if (on(w.x0 - 1, y) && on(w.x0, y)) cut = cell_name(w.x0 - 1, y);
+    if (cut.empty() && on(w.x1, y) && on(w.x1 + 1, y)) cut = cell_name(w.x1 + 1, y);
+  }
+  for (int x = std::max(w.x0, lo); cut.empty() && x <= w.x1; ++x)
+    if (on(x, w.y0 - 1) && on(x, w.y0)) cut = cell_name(x, w.y0 - 1);
+  const std::string by = before_frame.empty() ? "the frame before" : "frame \"" + before_frame + "\"";
+  if (!cut.empty()) {
+    add(0, what + " clears only its window, which cuts through what " + by + " left on the screen: at " + cut +
+               " a part of it stays in view (start the window at row 1, column 1, or put a frame that sets up its "
+               "own screen before it)");
+    return;
+  }
+  if (pixels) return;  // a graphics page built up frame by frame is the usual picture
+  int first = 0, last = 0;
+  std::string sample;
+  for (int y = 1; y <= height; ++y)
+    for (int x = 1; x <= width; ++x)
+      if (on(x, y) && !(x >= w.x0 && x <= w.x1 && y >= w.y0 && y <= w.y1)) {
+        if (!first) first = y;
+        last = y;
+        if (sample.empty()) {
+          sample = screen_before->row_text(page, y);
+          while (!sample.empty() && (sample.back() == ' ' || sample.back() == 0)) sample.pop_back();
+          sample.erase(0, std::min(sample.size(), sample.find_first_not_of(' ')));
+        }
+        break;
+      }
+  if (first)
+    add(0,
+        what + " leaves " + (first == last ? "row " + std::to_string(first) : "rows " + std::to_string(first) + "-" + std::to_string(last)) + " of the screen " + by +
+            " left in view outside its window (\"" + sample.substr(0, 30) + "\")",
+        true);
+}
+
+void FrameCheck::wrap_indents(const CheckedBlock& b, int margin, int width) {
+  const auto& lines = b.lines;
+  const size_t cont = static_cast<size_t>(margin - 1);  // the indent of the lines the reflow carries text into
+  auto blank = [](const std::string& l) { return rtrim_blanks(l).empty(); };
+  // A line that the reflow would start as a paragraph of its own.
+  auto starts_paragraph = [&](size_t i) {
+    return i == 0 || blank(lines[i - 1]) || (break_at_pos(lines[i], margin) && break_at_pos(lines[i], margin + 1));
+  };
+  size_t para = 0;          // the first line of the paragraph
+  bool stepped = false;     // said for this paragraph
+  size_t carried = 0;       // characters carried into this line from the one before
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (blank(lines[i])) {
+      carried = 0;
+      continue;
+    }
+    if (starts_paragraph(i)) {
+      para = i;
+      stepped = false;
+    }
+    // The length the line has once the text carried into it is in.
+    std::string l = lines[i];
+    while (!l.empty() && is_break(static_cast<unsigned char>(l.back()))) l.pop_back();
+    const size_t length = l.size() + (carried ? carried + 1 : 0);
+    const size_t first_indent = indent_of(lines[para]);
+    const bool wraps = length > static_cast<size_t>(width);
+    if (!stepped && i > para && indent_of(lines[i]) == cont && first_indent != cont) {
+      add(b.records[para],
+          "this paragraph starts in column " + std::to_string(first_indent + 1) + " of the text, the line after it in column " +
+              std::to_string(margin) + " (the reflow's margin): write its first line with " + std::to_string(cont) +
+              " blanks in front too, or its lines step sideways",
+          true);
+      stepped = true;
+    }
+    carried = 0;
+    if (!wraps) continue;
+    if (!stepped && first_indent != cont) {
+      add(b.records[para],
+          "this paragraph wraps; its first line starts in column " + std::to_string(first_indent + 1) +
+              " of the text, its wrapped lines in column " + std::to_string(margin) + ": write its first line with " +
+              std::to_string(cont) + " blanks in front too, or its lines step sideways",
+          true);
+      stepped = true;
+    }
+    if (i + 1 >= lines.size() || blank(lines[i + 1]) || starts_paragraph(i + 1)) continue;
+    const std::string& next = lines[i + 1];
+    const std::string keep = next.substr(0, std::min(next.size(), cont));
+    if (!rtrim_blanks(keep).empty()) {
+      add(b.records[i + 1], "the line before runs past the width (" + std::to_string(width) +
+                                " columns, with the learner data at its longest) and the reflow puts its end after \"" +
+                                keep + "\", the first " + std::to_string(cont) +
+                                " characters of this line: write this line with " + std::to_string(cont) +
+                                " blanks in front (or " + std::to_string(margin) + " for a paragraph of its own)");
+    }
+    carried = length - static_cast<size_t>(width);
+  }
 }
 
 }  // namespace lesson

@@ -28,10 +28,17 @@ void check_gframe(FrameCheck& c) {
                 " in capitals",
             true);
   }
+  // Other layouts clear a box from the text's first cell (a little above and
+  // left of it) to the bottom right, and draw there only.
+  if (layout != "1" && layout != "2")
+    c.box_over_graphics(8 * col - 10, 8 * row - 9, "layout \"" + layout + "\"");
   const bool wrap = c.frame.args[3] == "WRAP";
   CheckedBlock b = c.read(c.first(), LineForm::single);
   const size_t width = static_cast<size_t>(40 - col);
   if (wrap) {
+    CheckedBlock in = b;
+    for (auto& l : in.lines) l = substitute_line(l, c.longest);
+    c.wrap_indents(in, 4, static_cast<int>(width));
     b = c.substituted(b, 4, static_cast<int>(width));
   } else {
     c.widths(b, width, "text");

@@ -204,9 +204,9 @@ Space to see the objective change.
 Benefits: what the buyer gains
 
 Over to you, &2.
+Think of &3.
 Is each of these a benefit to the
 buyer? Type Y or N on each line.
-
 
 
 
