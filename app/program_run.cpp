@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "frontends/render.h"
 #include "frontends/terminal.h"
 #include "platform/dump.h"
 #include "platform/error.h"
+#include "platform/host_file.h"
 #include "platform/key_script.h"
 #include "platform/state_file.h"
 
@@ -68,21 +70,21 @@ bool parse(const std::vector<std::string>& args, Options& o, std::string& error)
   return true;
 }
 
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(path + ": cannot be read");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 void write_outputs(const vpc::Machine& m, const Options& o) {
   if (!o.dump.empty()) {
-    std::ofstream out(o.dump, std::ios::binary | std::ios::trunc);
-    out << vpc::dump_screen(m.screen);
-    if (!out) throw std::runtime_error(o.dump + ": cannot be written");
+    vpc::write_whole_file(o.dump, vpc::dump_screen(m.screen));
   }
   if (!o.png.empty()) vpc::write_png(vpc::render_screen(m.screen), o.png);
+}
+
+// An output that would replace the state or the key script is refused before
+// the run, as is one that cannot be written at all: after the run it would be
+// too late to keep the run's state.
+void check_outputs(const Options& o) {
+  vpc::refuse_clobbering({{o.dump, "the --dump file"}, {o.png, "the --png file"}},
+                         {{o.state, "the state file"}, {o.keys, "the key script"}});
+  if (!o.dump.empty()) vpc::check_replaceable(o.dump);
+  if (!o.png.empty()) vpc::check_replaceable(o.png);
 }
 
 }  // namespace
@@ -108,9 +110,12 @@ int run_program_executable(const vpc::ProgramTable& table, const std::string& na
   vpc::Machine m;
   std::unique_ptr<vpc::FrontEnd> front;
   vpc::ScriptFrontEnd* script = nullptr;
+  std::optional<vpc::FileLock> lock;  // held until the program ends: one program per state file
   try {
+    check_outputs(o);
+    lock.emplace(o.state);
     if (!o.keys.empty()) {
-      auto s = std::make_unique<vpc::ScriptFrontEnd>(vpc::parse_key_script(read_text(o.keys), o.keys), o.real_time);
+      auto s = std::make_unique<vpc::ScriptFrontEnd>(vpc::parse_key_script(vpc::read_whole_file(o.keys, vpc::kKeyScriptLimit), o.keys), o.real_time);
       script = s.get();
       front = std::move(s);
     }

@@ -1,5 +1,6 @@
 #include "app/runner.h"
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -9,11 +10,13 @@
 #include "app/programs.h"
 #include "common/protocol.h"
 #include "driver/lesson_error.h"
+#include "driver/saved_places.h"
 #include "frontends/render.h"
 #include "frontends/terminal.h"
 #include "platform/cp437.h"
 #include "platform/dump.h"
 #include "platform/error.h"
+#include "platform/host_file.h"
 
 #if defined(LPC_HAVE_WINDOW) && __has_include("frontends/window/window.h")
 #include "frontends/window/window.h"
@@ -107,26 +110,31 @@ bool learner_option(const std::string& option, const std::string& value, std::ma
     return false;
   }
   if (bytes->size() > 36) {
-    *error = option + ": at most 36 characters";
+    *error = option + ": \"" + text + "\" has " + std::to_string(bytes->size()) + " characters; at most 36 characters";
     return false;
+  }
+  if (field == "learner_sex") {
+    // As the sign-in takes it: one letter, M or F, in either case.
+    if (bytes->size() == 1) (*bytes)[0] = static_cast<char>(std::toupper(static_cast<unsigned char>((*bytes)[0])));
+    if (*bytes != "M" && *bytes != "F") {
+      *error = option + ": \"" + text + "\" is not M or F";
+      return false;
+    }
   }
   learner[field] = *bytes;
   return true;
 }
 
 std::string read_text_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error(file.string() + ": cannot be read");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return vpc::read_whole_file(file, vpc::kKeyScriptLimit);
 }
 
 namespace {
 
 const char* kUsage =
     "usage: lesson [--lesson DIR] [--window | --terminal | --headless --keys SCRIPT]\n"
-    "              [--name TEXT] [--sex M|F] [--learner FIELD=TEXT]... [--dump FILE] [--png FILE] [--real-time]\n"
+    "              [--name TEXT] [--sex M|F] [--learner FIELD=TEXT]... [--fresh]\n"
+    "              [--dump FILE] [--png FILE] [--real-time]\n"
     "       lesson new DIR\n"
     "       lesson preview DIR [--frame LABEL] [--window | --terminal] [learner options]\n"
     "       lesson build SRC|DIR [--out FILE]\n"
@@ -140,6 +148,7 @@ struct PlayOptions {
   FrontKind front = FrontKind::automatic;
   std::string keys, dump, png;
   bool real_time = false;
+  bool fresh = false;
   std::map<std::string, std::string> learner;
 };
 
@@ -172,6 +181,8 @@ bool parse(const std::vector<std::string>& args, PlayOptions& o, std::string& er
       if (!value(o.png)) return false;
     } else if (a == "--real-time") {
       o.real_time = true;
+    } else if (a == "--fresh") {
+      o.fresh = true;
     } else if (a == "--name" || a == "--sex" || a == "--learner") {
       if (!value(v) || !learner_option(a, v, o.learner, &error)) return false;
     } else {
@@ -189,6 +200,16 @@ bool parse(const std::vector<std::string>& args, PlayOptions& o, std::string& er
     return false;
   }
   return true;
+}
+
+// The last screen's files must not replace a file of the lesson or the key
+// script, and must be writable: refused before the lesson starts.
+void check_play_outputs(const LessonPlan& plan, const PlayOptions& o) {
+  std::vector<vpc::NamedFile> inputs = lesson_files(plan.folder, plan.script, true);
+  inputs.push_back({o.keys, "the key script"});
+  vpc::refuse_clobbering({{o.dump, "the --dump file"}, {o.png, "the --png file"}}, inputs);
+  if (!o.dump.empty()) vpc::check_replaceable(o.dump);
+  if (!o.png.empty()) vpc::check_replaceable(o.png);
 }
 
 std::unique_ptr<vpc::FrontEnd> make_window(std::string* why) {
@@ -224,6 +245,8 @@ int run_lesson_command(const std::vector<std::string>& args, const fs::path& exe
     if (prepare) prepare(o.lesson);
     plan = std::make_shared<const LessonPlan>(load_lesson(o.lesson));
     if (!o.keys.empty()) keys = vpc::parse_key_script(read_text_file(o.keys), o.keys);
+    check_play_outputs(*plan, o);
+    check_learner_data(plan->script, o.learner);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "lesson: %s\n", e.what());
     return kExitUsage;
@@ -257,12 +280,18 @@ int run_lesson_command(const std::vector<std::string>& args, const fs::path& exe
   vpc::Machine m;
   m.set_front_end(front.get());
   if (script) script->start(m.keyboard);
-  const vpc::ProgramTable table = lesson_table(plan, DriverOptions{o.learner});
+  DriverOptions driver_options{o.learner};
+  // A replay of a key script is no learner's visit: only interactive runs keep places.
+  std::vector<std::string> notices;
+  std::function<void()> lesson_ended = [] {};
+  if (!script) lesson_ended = use_saved_places(driver_options, *plan, saved_places_folder(), o.fresh, &notices);
+  const vpc::ProgramTable table = lesson_table(plan, driver_options);
   std::string running = kDriverProgram;
   int status = kExitSwitched;
   std::string message;
   try {
     run_lesson(table, m, &running);
+    lesson_ended();
   } catch (const vpc::PlatformError& e) {
     message = running + ": " + e.what();
     status = kExitPlatformError;
@@ -286,15 +315,14 @@ int run_lesson_command(const std::vector<std::string>& args, const fs::path& exe
   front.reset();
   try {
     if (!o.dump.empty()) {
-      std::ofstream out(o.dump, std::ios::binary | std::ios::trunc);
-      out << vpc::dump_screen(m.screen);
-      if (!out) throw std::runtime_error(o.dump + ": cannot be written");
+      vpc::write_whole_file(o.dump, vpc::dump_screen(m.screen));
     }
     if (!o.png.empty()) vpc::write_png(vpc::render_screen(m.screen), o.png);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "lesson: %s\n", e.what());
     return kExitUsage;
   }
+  for (const std::string& n : notices) std::fprintf(stderr, "lesson: %s\n", n.c_str());
   if (status != kExitSwitched) std::fprintf(stderr, "%s\n", message.c_str());
   return status;
 }

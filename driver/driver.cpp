@@ -30,7 +30,22 @@ class Driver {
 
   void operator()(vpc::Machine& m) const {
     if (!frame_field(m.block)) {
-      start_lesson(m);
+      std::optional<Progress> resume = options_.resume;
+      if (resume) {
+        std::string why;
+        if (!progress_fits(*resume, *plan_, &why)) throw LessonError(why);
+      }
+      start_lesson(m, resume);
+      if (resume) {
+        restore_progress_fields(resume->block, m.block);
+        SharedBlock b(m.block);
+        b.pause_code = 0;
+        b.set_flag(b.quit_flag, false);
+        const size_t at = resume_start(plan_->script, resume_frame(*resume, plan_->script));
+        boundary(m, at);
+        start_frame(m, at);
+      }
+      boundary(m, 0);
       start_frame(m, 0);
     }
     const LessonScript& script = plan_->script;
@@ -50,16 +65,26 @@ class Driver {
       end_lesson(m);
     }
     show_prompt(m);
+    const size_t next = static_cast<size_t>(current) + 1;
     if (quit) {
       // The closing frame must draw: a module that finds quit_flag true skips its frame.
       b.set_flag(b.quit_flag, false);
+      boundary(m, next);
       start_frame(m, script.closing);
     }
-    start_frame(m, static_cast<size_t>(current) + 1);
+    boundary(m, next);
+    start_frame(m, next);
   }
 
  private:
-  void start_lesson(vpc::Machine& m) const {
+  void boundary(const vpc::Machine& m, size_t next) const {
+    if (options_.on_frame_boundary) options_.on_frame_boundary(Progress{lesson_identity(*plan_), static_cast<long>(next), m.block});
+  }
+
+  // With a resume, the learner fields come from its block and nobody is
+  // asked; otherwise a saved place of the learner, once the name is known,
+  // may become the resume.
+  void start_lesson(vpc::Machine& m, std::optional<Progress>& resume) const {
     const LessonScript& script = plan_->script;
     if (m.drives.drives().empty()) {
       m.drives.map('A', plan_->folder);
@@ -92,15 +117,31 @@ class Driver {
     std::vector<LearnerQuestion> ask;
     for (const auto& q : script.learner) {
       auto given = options_.learner.find(q.field);
-      if (given == options_.learner.end()) {
+      if (resume) {
+        if (!resume->block.find(q.field) && given == options_.learner.end())
+          throw LessonError("the progress record lacks the learner's " + q.field);
+      } else if (given == options_.learner.end()) {
         ask.push_back(q);
       } else {
         set_learner(b, q.field, given->second);
       }
     }
     for (const auto& [field, text] : options_.learner) set_learner(b, field, text);
+    if (!resume && options_.saved_place) {
+      auto name = options_.learner.find(kLearnerNameField);
+      if (name != options_.learner.end()) {
+        run_sign_in(m, script.title, {});
+        if (offer_saved_place(m, name->second, resume)) ask.clear();
+      }
+    }
     if (!ask.empty()) {
-      for (const auto& [field, text] : run_sign_in(m, script.title, ask)) set_learner(b, field, text);
+      const AfterAnswer after = [&](const std::map<std::string, std::string>& answers, const std::string& field) {
+        return options_.saved_place && field == kLearnerNameField &&
+               offer_saved_place(m, answers.at(field), resume);
+      };
+      for (const auto& [field, text] : run_sign_in(m, script.title, ask, after)) set_learner(b, field, text);
+    }
+    if (!ask.empty() && !resume) {
       const std::string begin = "Press SPACE to begin the lesson";
       m.screen.set_colours(15, 1);
       m.screen.move_cursor(25, 79 - static_cast<int>(begin.size()) - 2, 0);
@@ -111,6 +152,48 @@ class Driver {
 
     if (m.records_open()) m.close_records();
     m.open_records(b.lesson_path + kRecordFile, 40);
+  }
+
+  // On the sign-in screen: a saved place of this learner is offered (C goes
+  // on there, F starts afresh); a damaged one is said in one line and the
+  // lesson starts afresh. True when the learner goes on from the saved place.
+  bool offer_saved_place(vpc::Machine& m, const std::string& name, std::optional<Progress>& resume) const {
+    SavedPlace saved = options_.saved_place(name);
+    auto& s = m.screen;
+    auto say = [&](int row, int fg, const std::string& text) {
+      s.set_colours(fg, 1);
+      s.move_cursor(row, 1, 0);
+      s.put_text(std::string(79, ' '));
+      s.move_cursor(row, 5, 0);
+      s.put_text(text.substr(0, 75));
+    };
+    std::string why;
+    if (saved.progress && !progress_fits(*saved.progress, *plan_, &why)) {
+      saved.notice = "Your saved place could not be used (" + why + "); the lesson starts afresh.";
+      saved.progress.reset();
+    }
+    if (!saved.progress) {
+      if (!saved.notice.empty()) say(21, 14, saved.notice);
+      return false;
+    }
+    say(21, 14, "Welcome back, " + name + ". Your place in this lesson was kept.");
+    show_sign_in_help(m, "Press C to continue where you left off, or F to start afresh.");
+    for (;;) {
+      int c = m.wait_key();
+      if (c == 0) {
+        m.wait_key();
+        c = -1;
+      }
+      if (c == 'c' || c == 'C') {
+        resume = std::move(saved.progress);
+        return true;
+      }
+      if (c == 'f' || c == 'F') {
+        say(21, 7, "");
+        return false;
+      }
+      m.beep();
+    }
   }
 
   static void set_learner(SharedBlock& b, const std::string& field, const std::string& text) {
@@ -162,7 +245,54 @@ class Driver {
   DriverOptions options_;
 };
 
+// A frame whose module sets no screen of its own draws over what the frame
+// before it left.
+bool draws_over_previous(const ScriptFrame& f) {
+  return f.module == "choiceq" || (f.module == "tabledemo" && f.layout == "2") ||
+         (f.module == "gframe" && f.layout != "1" && f.layout != "2");
+}
+
+bool draws_nothing(const ScriptFrame& f) { return f.module == "persona" || f.module == "persona2"; }
+
 }  // namespace
+
+std::string lesson_identity(const LessonPlan& plan) {
+  if (!plan.script.title.empty()) return plan.script.title;
+  std::filesystem::path folder = plan.folder;
+  if (folder.filename().empty()) folder = folder.parent_path();
+  return folder.filename().string();
+}
+
+bool progress_fits(const Progress& p, const LessonPlan& plan, std::string* why) {
+  if (p.lesson != lesson_identity(plan)) {
+    *why = "the progress record is of the lesson \"" + p.lesson + "\", not of \"" + lesson_identity(plan) + "\"";
+    return false;
+  }
+  if (p.frame < 0 || p.frame >= static_cast<long>(plan.script.frames.size())) {
+    *why = "the progress record names frame " + std::to_string(p.frame) + ", and the lesson has " +
+           std::to_string(plan.script.frames.size());
+    return false;
+  }
+  return true;
+}
+
+size_t resume_frame(const Progress& p, const LessonScript& script) {
+  const vpc::Value* pause = p.block.find("pause_code");
+  const float* code = pause ? std::get_if<float>(pause) : nullptr;
+  const long seen = driver_frame(p.block);
+  if (code && (round16(*code, "pause_code") & 15) != 0 && seen >= 0 && seen < static_cast<long>(script.frames.size()))
+    return static_cast<size_t>(seen);
+  return static_cast<size_t>(p.frame);
+}
+
+size_t resume_start(const LessonScript& script, size_t frame) {
+  if (frame >= script.frames.size() || !draws_over_previous(script.frames[frame])) return frame;
+  for (size_t k = frame; k-- > 0;) {
+    const ScriptFrame& f = script.frames[k];
+    if (!draws_over_previous(f) && !draws_nothing(f)) return k;
+  }
+  return frame;
+}
 
 vpc::Program make_driver(std::shared_ptr<const LessonPlan> plan, DriverOptions options) {
   return Driver(std::move(plan), std::move(options));

@@ -268,7 +268,7 @@ label = "a"
 module = "wframe"
 )";
   // Enter on an empty name beeps; the sixth letter beeps; x is no choice.
-  Fixture f(script, "{Enter}Sx{Backspace}amuel{Enter}xf{Space}");
+  Fixture f(script, "{Enter}Sx{Backspace}amuel{Enter}xf{Enter}{Space}");
   f.play(DriverOptions{{{"learner_b", "Box"}}});
   ASSERT_EQ(f.started.size(), 1u);
   const vpc::Block& b = f.started[0].block;
@@ -282,6 +282,197 @@ module = "wframe"
   EXPECT_EQ(f.m.screen.cell(0, 25, 79).ch, 0x10);  // and the prompt beside it
   EXPECT_NE(f.m.screen.row_text(0, 7).find("Samue"), std::string::npos);
   EXPECT_EQ(f.m.screen.row_text(0, 11).find("Product"), std::string::npos);
+}
+
+TEST(Driver, ReportsEveryFrameBoundaryAndResumesThere) {
+  Fixture f(kThreeFrames, "Sam{Enter}");
+  f.act["persona"] = [](SharedBlock& b, vpc::Machine&) { b.slot(5) = "from persona"; };
+  std::vector<Progress> places;
+  DriverOptions o;
+  o.on_frame_boundary = [&](const Progress& p) { places.push_back(p); };
+  f.play(o);
+  ASSERT_EQ(places.size(), 4u);
+  for (long i = 0; i < 4; ++i) {
+    EXPECT_EQ(places[i].lesson, "Test lesson");
+    EXPECT_EQ(places[i].frame, i);
+  }
+  EXPECT_EQ(Fixture::text(places[0].block, "learner_a"), "Sam");
+  EXPECT_EQ(Fixture::number(places[0].block, "pause_code"), 1.0f);  // the sign-in's Space is still to come
+  EXPECT_EQ(std::get<vpc::TextList>(*places[3].block.find("subst"))[5], "from persona");
+
+  // Resumed at the persona frame from the text form: nobody is asked, the
+  // learner data comes back, and the frames before are not shown.
+  Fixture g(kThreeFrames);
+  DriverOptions r;
+  r.resume = decode_progress(encode_progress(places[2]));
+  g.play(r);
+  ASSERT_EQ(g.started.size(), 2u);
+  EXPECT_EQ(g.started[0].program, "persona");
+  EXPECT_EQ(Fixture::text(g.started[1].block, "learner_a"), "Sam");
+  EXPECT_EQ(Fixture::number(g.started[1].block, "frame_first"), 6.0f);
+  EXPECT_EQ(Fixture::number(g.started[0].block, "pause_code"), 0.0f);  // the resumed frame shows at once
+  // Before the closing gframe (no layout: it draws over the page before) the
+  // resume starts again from the wframe page; the slots persona wrote come back.
+  Fixture h(kThreeFrames);
+  r.resume = decode_progress(encode_progress(places[3]));
+  h.play(r);
+  ASSERT_EQ(h.started.size(), 4u);
+  EXPECT_EQ(h.started[0].program, "wframe");
+  EXPECT_EQ(std::get<vpc::TextList>(*h.started[3].block.find("subst"))[5], "from persona");
+
+  // A frame that left a pause request was still on view: it is shown again.
+  Fixture k(kThreeFrames);
+  vpc::Block reading = places[1].block;
+  reading.set("pause_code", 1.0f);
+  r.resume = decode_progress(encode_progress({"Test lesson", 3, reading}));
+  k.play(r);
+  ASSERT_EQ(k.started.size(), 4u);
+  EXPECT_EQ(k.started[0].program, "wframe");
+}
+
+TEST(Driver, AfterQuitThePlaceIsTheFrameThatWouldComeNext) {
+  Fixture f(kThreeFrames);
+  f.act["wframe"] = [](SharedBlock& b, vpc::Machine&) { b.set_flag(b.quit_flag, true); };
+  std::vector<long> frames;
+  DriverOptions o{{{"learner_a", "Sam"}}};
+  o.on_frame_boundary = [&](const Progress& p) {
+    frames.push_back(p.frame);
+    EXPECT_EQ(Fixture::number(p.block, "quit_flag"), 0.0f);
+  };
+  f.play(o);
+  EXPECT_EQ(frames, (std::vector<long>{0, 1}));
+  EXPECT_EQ(f.started.back().program, "gframe");  // the closing frame still shows
+}
+
+TEST(Driver, AResumeStartsFromThePageItsFrameDrawsOver) {
+  const std::string script = R"(
+[[frame]]
+label = "x"
+module = "wframe"
+[[frame]]
+label = "x"
+module = "persona"
+[[frame]]
+label = "x"
+module = "tabledemo"
+layout = "2"
+[[frame]]
+label = "x"
+module = "choiceq"
+[[frame]]
+label = "x"
+module = "gframe"
+layout = "3"
+[[frame]]
+label = "x"
+module = "gframe"
+layout = "1"
+[[frame]]
+label = "x"
+module = "gframe"
+layout = "3"
+)";
+  testkit::TempDir dir;
+  dir.write("lesson.toml", script);
+  const LessonScript s = load_lesson_script((dir.path() / "lesson.toml").string());
+  const size_t expected[] = {0, 1, 0, 0, 0, 5, 5};
+  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(resume_start(s, i), expected[i]) << "frame " << i;
+}
+
+TEST(Driver, ARecordOfAnotherLessonOrFrameIsNotResumed) {
+  Fixture f(kThreeFrames);
+  auto plan = load_lesson(f.dir.path());
+  std::string why;
+  EXPECT_TRUE(progress_fits({"Test lesson", 3, {}}, plan, &why));
+  EXPECT_FALSE(progress_fits({"Other", 1, {}}, plan, &why));
+  EXPECT_NE(why.find("\"Other\", not of \"Test lesson\""), std::string::npos) << why;
+  EXPECT_FALSE(progress_fits({"Test lesson", 4, {}}, plan, &why));
+  EXPECT_NE(why.find("frame 4, and the lesson has 4"), std::string::npos) << why;
+  DriverOptions o;
+  o.resume = Progress{"Test lesson", 9, {}};
+  const vpc::ProgramTable t = f.table(o);
+  EXPECT_THROW(vpc::run_until(t, f.m, kDriverProgram, kEndProgram, 10), LessonError);
+}
+
+TEST(Driver, SignInGoesBackWithUpOrEsc) {
+  const std::string script = R"toml(
+[[learner]]
+field = "a"
+prompt = "Name"
+[[learner]]
+field = "b"
+prompt = "Product"
+[[learner]]
+field = "sex"
+prompt = "his (M) or her (F)"
+choices = "MF"
+[[frame]]
+label = "a"
+module = "wframe"
+)toml";
+  // Esc on the first question beeps; Up from the product brings the name
+  // back to change; Esc from the choice brings the product back; the choice
+  // takes its letter and then Enter, as the help line says.
+  Fixture f(script, "{Esc}Sam{Enter}Bo{Up}{Backspace}{Backspace}{Backspace}Tim{Enter}Box{Enter}{Esc}es{Enter}mf{Enter}");
+  bool hint_seen = false;
+  f.front.on_wait = [&](const vpc::Screen& s) {
+    hint_seen = hint_seen || s.row_text(0, 11).find("M or F, then Enter") != std::string::npos;
+  };
+  f.play();
+  ASSERT_EQ(f.started.size(), 1u);
+  const vpc::Block& b = f.started[0].block;
+  EXPECT_EQ(Fixture::text(b, "learner_a"), "Tim");
+  EXPECT_EQ(Fixture::text(b, "learner_b"), "Boxes");
+  EXPECT_EQ(Fixture::text(b, "learner_sex"), "F");  // the last letter typed
+  EXPECT_EQ(f.m.beeps(), 1);
+  EXPECT_TRUE(hint_seen);
+  EXPECT_NE(f.m.screen.row_text(0, 7).find("Tim "), std::string::npos);
+}
+
+TEST(Driver, OffersTheLearnersSavedPlace) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    SavedPlace saved;
+    std::vector<std::string> started;
+    const char* row21;
+  };
+  vpc::Block kept;
+  kept.add("learner_a", std::string("Sam"));
+  kept.add("subst", vpc::TextList(10, "kept"));
+  const Progress at_persona{"Test lesson", 2, kept};
+  const std::vector<std::string> all = {"wframe", "choiceq", "persona", "gframe"};
+  const Case cases[] = {
+      {"continue", "Sam{Enter}xC", {at_persona, ""}, {"persona", "gframe"}, "Welcome back, Sam."},
+      {"afresh", "Sam{Enter}F", {at_persona, ""}, all, ""},
+      {"damaged", "Sam{Enter}", {std::nullopt, "Your saved place is damaged."}, all, "Your saved place is damaged."},
+      {"another lesson", "Sam{Enter}", {Progress{"Other", 1, kept}, ""}, all, "could not be used"},
+      {"none", "Sam{Enter}", {}, all, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f(kThreeFrames, c.keys);
+    std::string asked;
+    DriverOptions o;
+    o.saved_place = [&](const std::string& name) {
+      asked = name;
+      return c.saved;
+    };
+    f.play(o);
+    EXPECT_EQ(asked, "Sam");
+    std::vector<std::string> started;
+    for (const auto& s : f.started) started.push_back(s.program);
+    EXPECT_EQ(started, c.started);
+    EXPECT_EQ(f.front.remaining(), 0u);
+    if (*c.row21) EXPECT_NE(f.m.screen.row_text(0, 21).find(c.row21), std::string::npos) << f.m.screen.row_text(0, 21);
+  }
+  // A name given beforehand: the offer comes before any question.
+  Fixture g(kThreeFrames, "C");
+  DriverOptions o{{{"learner_a", "Sam"}}};
+  o.saved_place = [&](const std::string&) { return SavedPlace{at_persona, ""}; };
+  g.play(o);
+  ASSERT_EQ(g.started.size(), 2u);
+  EXPECT_EQ(std::get<vpc::TextList>(*g.started[1].block.find("subst"))[4], "kept");
 }
 
 TEST(Driver, AFaultyLessonIsNamed) {

@@ -17,6 +17,7 @@
 
 #include "platform/cp437.h"
 #include "platform/error.h"
+#include "platform/host_file.h"
 #include "platform/key_script.h"
 
 namespace fs = std::filesystem;
@@ -70,6 +71,19 @@ struct Reader {
     return out;
   }
 };
+
+// The library's message without its "[json.exception...]" tag, in our words
+// where the tag alone says what is wrong.
+std::string json_cause(const json::exception& e) {
+  std::string s = e.what();
+  if (const size_t tag = s.find("] "); s.rfind("[json.exception.", 0) == 0 && tag != std::string::npos)
+    s.erase(0, tag + 2);
+  if (e.id == 406) {
+    const size_t at = s.find("parsing ");
+    return "a number is too large for any field" + (at == std::string::npos ? "" : ": " + s.substr(at + 8));
+  }
+  return s;
+}
 
 std::string to_hex(const Bytes& b) {
   static const char* d = "0123456789abcdef";
@@ -382,87 +396,78 @@ json state_to_json(const Machine& m, const fs::path& base) {
   json kt = json::array();
   for (int n = 1; n <= 10; ++n) kt.push_back(cp437::to_utf8(m.keyboard.key_text(n)));
   j["key_texts"] = kt;
-  j["beeps"] = m.beeps();
+  // The reader takes 0..2^31-1; the count saturates there (Machine::beep).
+  j["beeps"] = std::clamp(m.beeps(), 0L, static_cast<long>(std::numeric_limits<int>::max()));
   j["next_program"] = m.next_program().empty() ? json(nullptr) : json(m.next_program());
   return j;
 }
 
+// The JSON library parses nested lists by recursion, so a file of a few
+// hundred kilobytes of "[[[[..." would overflow the stack before any field is
+// looked at. The nesting is counted first (a state file nests 4 deep), and
+// raw NULs are refused, which the library would take for the end.
+void check_nesting(const std::string& text, const std::string& name) {
+  constexpr int kMaxDepth = 32;
+  int depth = 0;
+  bool in_string = false, escaped = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\0')
+      // The library would take a NUL for the end of the text and ignore what follows.
+      throw StateFileError(name + ": a NUL byte at byte " + std::to_string(i + 1) + "; a state file is text");
+    if (in_string) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth)
+        throw StateFileError(name + ": lists and objects nest more than " + std::to_string(kMaxDepth) +
+                             " deep at byte " + std::to_string(i + 1) + "; a state file nests a few levels only");
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+}
+
 void load_state(Machine& m, const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw StateFileError(file.string() + ": cannot be read");
+  std::string text;
+  try {
+    text = read_whole_file(file, kStateFileLimit);
+  } catch (const HostFileError& e) {
+    throw StateFileError(e.what());
+  }
+  check_nesting(text, file.string());
   json j;
   try {
-    j = json::parse(in);
+    // Parsed from the whole text, so that bytes after the JSON (a NUL, junk)
+    // are an error and not ignored.
+    j = json::parse(text);
   } catch (const json::parse_error& e) {
-    throw StateFileError(file.string() + ": not valid JSON (" + e.what() + ")");
+    throw StateFileError(file.string() + ": not valid JSON at byte " + std::to_string(e.byte) + " (" +
+                         json_cause(e) + ")");
+  } catch (const json::exception& e) {
+    // A number too large for any number type (1e400), and the like.
+    throw StateFileError(file.string() + ": not valid JSON (" + json_cause(e) + ")");
   }
   fs::path base = file.parent_path();
   if (base.empty()) base = ".";
   state_from_json(m, j, base, file.string());
 }
 
-namespace {
-
-// A save that was killed part-way leaves its temp file beside the state. Once
-// a save has succeeded, the temp files of processes that no longer exist go;
-// those of a live process (a save under way) stay.
-void remove_stale_saves(const fs::path& file) {
-  fs::path base = file.parent_path();
-  if (base.empty()) base = ".";
-  const std::string prefix = file.filename().string() + ".tmp-";
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(base, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string digits = name.substr(prefix.size());
-    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-    const pid_t pid = static_cast<pid_t>(std::stol(digits));
-    if (pid <= 0 || (::kill(pid, 0) == 0 || errno != ESRCH)) continue;
-    std::error_code rm;
-    fs::remove(entry.path(), rm);
-  }
-}
-
-}  // namespace
-
 void save_state(const Machine& m, const fs::path& file) {
   fs::path base = file.parent_path();
   if (base.empty()) base = ".";
   const std::string text = state_to_json(m, base).dump(1) + "\n";
-  // Durable as well as whole: the new file is on the disk before it takes the
-  // old one's name, and the rename is on the disk before success is reported.
-  fs::path tmp = file;
-  tmp += ".tmp-" + std::to_string(::getpid());
-  auto give_up = [&](int fd, const std::string& what) {
-    const int err = errno;
-    if (fd >= 0) ::close(fd);
-    ::unlink(tmp.c_str());
-    throw StateFileError(file.string() + ": " + what + " (" + std::strerror(err) + ")");
-  };
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) give_up(-1, "cannot be written beside it as " + tmp.filename().string());
-  // The new file keeps the old one's permissions (it may hold a learner's data).
-  struct stat old_file {};
-  if (::stat(file.c_str(), &old_file) == 0 && ::fchmod(fd, old_file.st_mode & 07777) != 0)
-    give_up(fd, "permissions cannot be kept");
-  for (size_t done = 0; done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) give_up(fd, "cannot be written");
-    done += static_cast<size_t>(n);
+  try {
+    write_whole_file(file, text);
+  } catch (const HostFileError& e) {
+    throw StateFileError(e.what());
   }
-  if (::fsync(fd) != 0) give_up(fd, "cannot be written to the disk");
-  if (::close(fd) != 0) give_up(-1, "cannot be written");
-  if (::rename(tmp.c_str(), file.c_str()) != 0) give_up(-1, "cannot be replaced");
-  const int dir = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0 || ::fsync(dir) != 0) {
-    const int err = errno;
-    if (dir >= 0) ::close(dir);
-    throw StateFileError(base.string() + ": the folder of the state file cannot be written to the disk (" +
-                         std::strerror(err) + ")");
-  }
-  ::close(dir);
-  remove_stale_saves(file);
 }
 
 }  // namespace vpc

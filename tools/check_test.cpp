@@ -136,6 +136,10 @@ TEST(Check, BrokenLessonsAreReported) {
       {"tabledemo layout 2 after the reflow", frame("t", "tabledemo", "layout = '2'"),
        "@frame t\n@pairs\n" + lines(9) + "&2 " + std::string(58, 'z') + "\n>\nx\n>\n",
        "the first block (after the reflow) has 11 lines; 10 fit on rows 16-25", "t", 1},
+      // The programs never start a pair at frame_last: the 21st record stays unread.
+      {"tabledemo pair at the frame's last record", frame("t", "tabledemo", "layout = '2'"),
+       "@frame t\n@pairs\n" + lines(10) + "@single\nx\n",
+       "the first block runs to the end of the frame without a \">\" line", "t", 21},
       {"tabledemo other layout", frame("t", "tabledemo", "layout = '3'"), "@frame t\nx\n", "layout \"3\" draws nothing",
        "t", 0},
       {"yesnoq second block", kPage + frame("y", "yesnoq"), kPageSrc + "@frame y\nQ\n>\n" + lines(5),
@@ -222,6 +226,9 @@ TEST(Check, WarningsDoNotFailTheLesson) {
        frame("t", "tabledemo", "layout = '1'") + frame("q", "choiceq", "layout = '1'\nargs = ['AB', 'A', '3', '5']"),
        "@frame t\nText\n@frame q\n@pairs\nOne?\n>\n",
        "the question window (from row 3, column 5) leaves row 1 of the screen frame \"t\" left in view"},
+      // Found by fuzzing: layout 1's records had no record numbers, so this read past a vector.
+      {"marker in tabledemo's layout 1", frame("t", "tabledemo", "layout = '1'"), "@frame t\nfirst\nDear &3\n",
+       "\"&3\" is shown as written"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -230,6 +237,8 @@ TEST(Check, WarningsDoNotFailTheLesson) {
     EXPECT_EQ(r.breaches(), 0u) << r.text();
     ASSERT_EQ(r.warnings(), 1u) << r.text();
     EXPECT_NE(r.text().find("warning: " + c.expected), std::string::npos) << r.text();
+    if (std::string(c.name) == "marker in tabledemo's layout 1")
+      EXPECT_NE(r.text().find("record 2: warning"), std::string::npos) << r.text();
   }
 }
 

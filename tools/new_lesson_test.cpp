@@ -19,7 +19,7 @@ namespace lesson {
 namespace {
 
 constexpr const char* kKeys =
-    "Sam{Enter}the Quickpost franker{Enter}F{Space}"  // sign-in
+    "Sam{Enter}the Quickpost franker{Enter}F{Enter}{Space}"  // sign-in
     "{Space}{Space}"                                  // wframe's windows 2 and 3
     "{Space}{Space}{Space}"                           // splitframe; tabledemo's pause and its Space
     "{Space}B{Space}A"                                // choiceq

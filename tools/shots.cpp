@@ -15,6 +15,7 @@
 #include "platform/error.h"
 #include "platform/key_script.h"
 #include "tools/walk.h"
+#include "platform/host_file.h"
 
 namespace fs = std::filesystem;
 
@@ -38,11 +39,7 @@ std::string html_escape(const std::string& s) {
   return o;
 }
 
-void write_file(const fs::path& p, const std::string& content) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << content;
-  if (!out) throw std::runtime_error(p.string() + ": cannot be written");
-}
+void write_file(const fs::path& p, const std::string& content) { vpc::write_whole_file(p, content); }
 
 constexpr const char* kStyle =
     "<style>body{font-family:sans-serif;background:#222;color:#ddd}"
@@ -192,6 +189,9 @@ class ShotsFrontEnd : public vpc::FrontEnd {
 
 ShotsResult take_shots(const fs::path& lesson_dir, const fs::path& out_dir, const ShotsOptions& options) {
   auto plan = std::make_shared<const LessonPlan>(load_lesson(lesson_dir));
+  // The shots would land among the lesson's own files, and a shot-001.txt
+  // of the lesson's would be replaced.
+  vpc::refuse_clobbering({{out_dir, "the shots folder"}}, {{lesson_dir, "the lesson folder"}});
   std::unique_ptr<vpc::FrontEnd> keys;
   std::string running = kDriverProgram;
   vpc::Machine m;
