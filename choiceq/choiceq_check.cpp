@@ -66,6 +66,8 @@ void check_choiceq(FrameCheck& c) {
     c.markers_shown_as_written(b);
     rn = b.end + 1;
   }
+  c.unread_after(rn - 1, "frame_arg2 \"" + answers + "\" asks " + plural(n, "question") +
+                             " (give a correct answer for each question)");
 }
 
 }  // namespace lesson

@@ -296,4 +296,12 @@ void FrameCheck::wrap_indents(const CheckedBlock& b, int margin, int width) {
   }
 }
 
+void FrameCheck::unread_after(long end, const std::string& why) {
+  for (long r = end + 1; r <= last(); ++r)
+    if (!rtrim_blanks(records.at(r)).empty() && records.at(r)[0] != '>') {
+      add(r, "this text is never shown: " + why, true);
+      return;
+    }
+}
+
 }  // namespace lesson

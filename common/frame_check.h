@@ -127,6 +127,9 @@ class FrameCheck {
   // paragraph whose first line's indent is not margin - 1 while its wrapped
   // lines stand at the margin steps sideways (a warning).
   void wrap_indents(const CheckedBlock& b, int margin, int width);
+  // The module reads nothing past record `end`: text after it up to the
+  // frame's end is never shown (a warning; the frame still plays).
+  void unread_after(long end, const std::string& why);
 
  private:
   struct Window {

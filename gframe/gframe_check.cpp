@@ -34,6 +34,7 @@ void check_gframe(FrameCheck& c) {
     c.box_over_graphics(8 * col - 10, 8 * row - 9, "layout \"" + layout + "\"");
   const bool wrap = c.frame.args[3] == "WRAP";
   CheckedBlock b = c.read(c.first(), LineForm::single);
+  c.unread_after(b.end, "gframe shows one block, up to its first \">\" line");
   const size_t width = static_cast<size_t>(40 - col);
   if (wrap) {
     CheckedBlock in = b;

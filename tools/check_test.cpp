@@ -219,6 +219,8 @@ TEST(Check, WarningsDoNotFailTheLesson) {
       {"yesnoq item beside no field", frame("y", "yesnoq"),
        "@frame y\nQ\n" + lines(9, "") + "    one\n    two\n    extra\n    three\n    four\n    five\n    six\n>\n>\n",
        "the item on row 15 has no answer field beside it"},
+      {"a question that is never asked", frame("q", "choiceq", "layout = '1'\nargs = ['AB', 'A', '1', '1']"),
+       "@frame q\n@pairs\nOne?\n>\nTwo?\n>\n", "this text is never shown: frame_arg2 \"A\" asks 1 question"},
       {"reflowed lines stepping right", frame("g", "gframe", "layout = '1'\nargs = ['5', '3', '', 'WRAP']"),
        "@frame g\nFirst line\n   and its second\n",
        "this paragraph starts in column 1 of the text, the line after it in column 4"},

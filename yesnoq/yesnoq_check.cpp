@@ -71,6 +71,7 @@ void check_yesnoq(FrameCheck& c) {
     }
   }
   answer_rows(c, a);
+  c.unread_after(b.end, "yesnoq shows two blocks, each ended by \">\"");
 }
 
 }  // namespace lesson
