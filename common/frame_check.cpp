@@ -238,7 +238,8 @@ void FrameCheck::over_screen(const Window& w, bool pixels, const std::string& wh
         true);
 }
 
-void FrameCheck::wrap_indents(const CheckedBlock& b, int margin, int width) {
+void FrameCheck::wrap_indents(CheckedBlock b, int margin, int width) {
+  for (auto& l : b.lines) l = substitute_line(l, longest);
   const auto& lines = b.lines;
   const size_t cont = static_cast<size_t>(margin - 1);  // the indent of the lines the reflow carries text into
   auto blank = [](const std::string& l) { return rtrim_blanks(l).empty(); };

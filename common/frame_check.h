@@ -121,12 +121,12 @@ class FrameCheck {
   // stay in view, a warning. Nothing without the screen before.
   void window_over_screen(int top_row, int left_col, int right_col, const std::string& what);
   void box_over_graphics(int x0, int y0, const std::string& what);
-  // A WRAP block (learner data in, before the reflow) against the reflow's
+  // A block to be reflowed (the learner data at its longest is put in here) against the reflow's
   // continuation margin: a paragraph line that takes carried text after a
   // first margin - 1 characters that are not blanks is garbled (a breach); a
   // paragraph whose first line's indent is not margin - 1 while its wrapped
   // lines stand at the margin steps sideways (a warning).
-  void wrap_indents(const CheckedBlock& b, int margin, int width);
+  void wrap_indents(CheckedBlock b, int margin, int width);
   // The module reads nothing past record `end`: text after it up to the
   // frame's end is never shown (a warning; the frame still plays).
   void unread_after(long end, const std::string& why);

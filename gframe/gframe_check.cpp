@@ -37,9 +37,7 @@ void check_gframe(FrameCheck& c) {
   c.unread_after(b.end, "gframe shows one block, up to its first \">\" line");
   const size_t width = static_cast<size_t>(40 - col);
   if (wrap) {
-    CheckedBlock in = b;
-    for (auto& l : in.lines) l = substitute_line(l, c.longest);
-    c.wrap_indents(in, 4, static_cast<int>(width));
+    c.wrap_indents(b, 4, static_cast<int>(width));
     b = c.substituted(b, 4, static_cast<int>(width));
   } else {
     c.widths(b, width, "text");
