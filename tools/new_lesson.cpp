@@ -1,10 +1,10 @@
 // lesson new: the starting lesson, written out and built.
 #include "tools/new_lesson.h"
 
-#include <fstream>
 
 #include "driver/lesson_error.h"
 #include "driver/lesson_plan.h"
+#include "platform/host_file.h"
 #include "tools/lesson_source.h"
 
 namespace fs = std::filesystem;
@@ -365,9 +365,11 @@ std::vector<std::string> write_new_lesson(const fs::path& dir) {
   };
   std::vector<std::string> written;
   for (const auto& [name, content] : files) {
-    std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
-    out << content;
-    if (!out) throw LessonError(where((dir / name).string(), 0, "cannot be written"));
+    try {
+      vpc::write_whole_file(dir / name, content);
+    } catch (const std::exception& e) {
+      throw LessonError(e.what());
+    }
     written.push_back(name);
   }
   build_lesson_file(dir / "lesson.src", dir / kRecordFile);
