@@ -277,10 +277,8 @@ bool progress_fits(const Progress& p, const LessonPlan& plan, std::string* why) 
 }
 
 size_t resume_frame(const Progress& p, const LessonScript& script) {
-  const vpc::Value* pause = p.block.find("pause_code");
-  const float* code = pause ? std::get_if<float>(pause) : nullptr;
   const long seen = driver_frame(p.block);
-  if (code && (round16(*code, "pause_code") & 15) != 0 && seen >= 0 && seen < static_cast<long>(script.frames.size()))
+  if (pause_pending(p.block) && seen >= 0 && seen < static_cast<long>(script.frames.size()))
     return static_cast<size_t>(seen);
   return static_cast<size_t>(p.frame);
 }

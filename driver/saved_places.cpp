@@ -1,23 +1,18 @@
 // Progress files under the user's state folder: names, atomic writes, the offer.
 #include "driver/saved_places.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
+
+#include "platform/host_file.h"
 
 namespace fs = std::filesystem;
 
 namespace lesson {
 namespace {
 
-constexpr std::uintmax_t kMaxFileSize = 64 * 1024;  // a place is a few hundred bytes
+constexpr size_t kMaxFileSize = 64 * 1024;  // a place is a few hundred bytes
 
 std::string readable(const std::string& s, size_t most) {
   std::string out;
@@ -40,7 +35,9 @@ uint64_t fnv1a(const std::string& s) {
   return h;
 }
 
-std::string errno_text() { return std::strerror(errno); }
+SavedPlace damaged(const std::string& why) {
+  return SavedPlace{std::nullopt, "Your saved place is damaged (" + why + "); the lesson starts afresh."};
+}
 
 }  // namespace
 
@@ -60,41 +57,27 @@ fs::path saved_place_file(const fs::path& folder, const std::string& lesson, con
 }
 
 SavedPlace read_saved_place(const fs::path& file) {
-  std::error_code ec;
-  if (!fs::exists(file, ec)) return {};
-  const auto say = [&](const std::string& why) {
-    return SavedPlace{std::nullopt, "Your saved place is damaged (" + why + "); the lesson starts afresh."};
-  };
-  const std::uintmax_t size = fs::file_size(file, ec);
-  if (ec) return say(ec.message());
-  if (size > kMaxFileSize) return say("it is " + std::to_string(size) + " bytes long");
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  if (!in) return say("it cannot be read");
+  std::string text;
   try {
-    return SavedPlace{decode_progress(text.str()), ""};
+    text = vpc::read_whole_file(file, kMaxFileSize);
+  } catch (const vpc::HostFileError& e) {
+    if (e.kind() == vpc::HostFileError::Kind::missing) return {};
+    return damaged(e.cause());
+  }
+  try {
+    return SavedPlace{decode_progress(text), ""};
   } catch (const std::exception& e) {
-    return say(e.what());
+    return damaged(e.what());
   }
 }
 
 void write_saved_place(const fs::path& file, const Progress& progress) {
+  // The places hold learners' names and answers: the folder is the user's alone.
   std::error_code ec;
-  fs::create_directories(file.parent_path(), ec);
-  if (ec) throw std::runtime_error(file.parent_path().string() + ": cannot be made: " + ec.message());
-  const std::string text = encode_progress(progress) + "\n";
-  const fs::path temp = file.string() + ".tmp-" + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw std::runtime_error(temp.string() + ": cannot be written: " + errno_text());
-  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
-  const std::string why = ok ? "" : errno_text();
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), file.c_str()) != 0) {
-    const std::string reason = why.empty() ? errno_text() : why;
-    fs::remove(temp, ec);
-    throw std::runtime_error(file.string() + ": cannot be written: " + reason);
-  }
+  const fs::path folder = file.parent_path();
+  if (fs::create_directories(folder, ec)) fs::permissions(folder, fs::perms::owner_all, ec);
+  if (ec) throw std::runtime_error(folder.string() + ": cannot be made: " + ec.message());
+  vpc::write_whole_file(file, encode_progress(progress) + "\n");
 }
 
 std::function<void()> use_saved_places(DriverOptions& options, const LessonPlan& plan, const fs::path& folder,

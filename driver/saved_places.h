@@ -29,9 +29,9 @@ std::filesystem::path saved_place_file(const std::filesystem::path& folder, cons
 // cannot be read or is damaged.
 SavedPlace read_saved_place(const std::filesystem::path& file);
 
-// Writes to a temporary file beside it, then renames it over the old one, so
-// that a file is always the old place or the new one. std::runtime_error
-// naming the file when that fails.
+// Written with the platform's safe writer (a temp file renamed over the old
+// one: a file is always the old place or the new one), in a folder made for
+// the user alone. std::runtime_error naming the file when that fails.
 void write_saved_place(const std::filesystem::path& file, const Progress& progress);
 
 // Fills the driver options of an interactive run: the offer of a saved place
