@@ -165,9 +165,10 @@ namespace {
 bool blank_cell(const vpc::Cell& c) { return (c.ch == ' ' || c.ch == 0) && ((c.attr >> 4) & 7) == 0; }
 
 // Leading blanks of a line.
+// Where a line's text starts: blanks and colour codes show as blanks.
 size_t indent_of(const std::string& l) {
   size_t n = 0;
-  while (n < l.size() && l[n] == ' ') ++n;
+  while (n < l.size() && is_break(static_cast<unsigned char>(l[n]))) ++n;
   return n;
 }
 
@@ -180,17 +181,19 @@ bool break_at_pos(const std::string& s, int p) {
 void FrameCheck::window_over_screen(int top_row, int left_col, int right_col, const std::string& what) {
   if (!screen_before) return;
   if (screen_before->mode() == vpc::Mode::graphics) {
-    over_screen({8 * (left_col - 1), 8 * (top_row - 1), 8 * right_col - 1, 199}, true, what);
+    over_screen({8 * (left_col - 1), 8 * (top_row - 1), 8 * right_col - 1, 199}, true, what, false);
   } else {
-    over_screen({left_col, top_row, right_col, vpc::kRows}, false, what);
+    over_screen({left_col, top_row, right_col, vpc::kRows}, false, what, false);
   }
 }
 
 void FrameCheck::box_over_graphics(int x0, int y0, const std::string& what) {
-  if (screen_before && screen_before->mode() == vpc::Mode::graphics) over_screen({x0, y0, 319, 199}, true, what);
+  // A page built up frame by frame may well run text over the page's own
+  // rule: on the graphics screen a cut is shown, not refused.
+  if (screen_before && screen_before->mode() == vpc::Mode::graphics) over_screen({x0, y0, 319, 199}, true, what, true);
 }
 
-void FrameCheck::over_screen(const Window& w, bool pixels, const std::string& what) {
+void FrameCheck::over_screen(const Window& w, bool pixels, const std::string& what, bool cut_warns) {
   // Row 25 holds the prompt and the status texts, which every frame replaces.
   const int width = pixels ? 320 : screen_before->width(), height = pixels ? 192 : vpc::kRows - 1;
   const int lo = pixels ? 0 : 1, page = screen_before->visible_page();
@@ -211,9 +214,13 @@ void FrameCheck::over_screen(const Window& w, bool pixels, const std::string& wh
     if (on(x, w.y0 - 1) && on(x, w.y0)) cut = cell_name(x, w.y0 - 1);
   const std::string by = before_frame.empty() ? "the frame before" : "frame \"" + before_frame + "\"";
   if (!cut.empty()) {
-    add(0, what + " clears only its window, which cuts through what " + by + " left on the screen: at " + cut +
-               " a part of it stays in view (start the window at row 1, column 1, or put a frame that sets up its "
-               "own screen before it)");
+    add(0,
+        what + " clears only its window, which cuts through what " + by + " left on the screen: at " + cut +
+            " a part of it stays in view (" +
+            (cut_warns ? "start the text further right or lower, clear of what is there"
+                       : "start the window at row 1, column 1, or put a frame that sets up its own screen before it") +
+            ")",
+        cut_warns);
     return;
   }
   if (pixels) return;  // a graphics page built up frame by frame is the usual picture
@@ -241,60 +248,61 @@ void FrameCheck::over_screen(const Window& w, bool pixels, const std::string& wh
 void FrameCheck::wrap_indents(CheckedBlock b, int margin, int width) {
   for (auto& l : b.lines) l = substitute_line(l, longest);
   const auto& lines = b.lines;
-  const size_t cont = static_cast<size_t>(margin - 1);  // the indent of the lines the reflow carries text into
+  // Text that the reflow carries on starts with the blank it was cut at,
+  // after margin - 1 blanks: it stands in column margin + 1, as a line
+  // written with `margin` blanks in front does.
+  const size_t edge = static_cast<size_t>(margin);
+  const size_t keep = static_cast<size_t>(margin - 1);  // characters of the next line kept before the carried text
   auto blank = [](const std::string& l) { return rtrim_blanks(l).empty(); };
-  // A line that the reflow would start as a paragraph of its own.
   auto starts_paragraph = [&](size_t i) {
     return i == 0 || blank(lines[i - 1]) || (break_at_pos(lines[i], margin) && break_at_pos(lines[i], margin + 1));
   };
-  size_t para = 0;          // the first line of the paragraph
-  bool stepped = false;     // said for this paragraph
-  size_t carried = 0;       // characters carried into this line from the one before
+  std::set<size_t> edges;  // where the lines of the paragraph start
+  size_t para = 0;
+  auto close = [&] {
+    if (edges.size() > 1) {
+      std::string cols;
+      for (size_t e : edges) cols += (cols.empty() ? "" : ", ") + std::to_string(e + 1);
+      add(b.records[para], "the lines of this paragraph start in columns " + cols +
+                               " of the text, so they step sideways; the reflow puts wrapped text in column " +
+                               std::to_string(edge + 1) + ": write every line of it with " + std::to_string(edge) +
+                               (edge == 1 ? " blank" : " blanks") + " in front",
+          true);
+    }
+    edges.clear();
+  };
+  size_t carried = 0;  // characters carried into this line from the one before
   for (size_t i = 0; i < lines.size(); ++i) {
     if (blank(lines[i])) {
+      close();
       carried = 0;
       continue;
     }
     if (starts_paragraph(i)) {
+      close();
       para = i;
-      stepped = false;
     }
-    // The length the line has once the text carried into it is in.
+    edges.insert(carried ? edge : indent_of(lines[i]));
     std::string l = lines[i];
     while (!l.empty() && is_break(static_cast<unsigned char>(l.back()))) l.pop_back();
-    const size_t length = l.size() + (carried ? carried + 1 : 0);
-    const size_t first_indent = indent_of(lines[para]);
-    const bool wraps = length > static_cast<size_t>(width);
-    if (!stepped && i > para && indent_of(lines[i]) == cont && first_indent != cont) {
-      add(b.records[para],
-          "this paragraph starts in column " + std::to_string(first_indent + 1) + " of the text, the line after it in column " +
-              std::to_string(margin) + " (the reflow's margin): write its first line with " + std::to_string(cont) +
-              " blanks in front too, or its lines step sideways",
-          true);
-      stepped = true;
-    }
+    const size_t length = l.size() + carried;
     carried = 0;
-    if (!wraps) continue;
-    if (!stepped && first_indent != cont) {
-      add(b.records[para],
-          "this paragraph wraps; its first line starts in column " + std::to_string(first_indent + 1) +
-              " of the text, its wrapped lines in column " + std::to_string(margin) + ": write its first line with " +
-              std::to_string(cont) + " blanks in front too, or its lines step sideways",
-          true);
-      stepped = true;
+    if (length <= static_cast<size_t>(width)) continue;
+    if (i + 1 >= lines.size() || blank(lines[i + 1]) || starts_paragraph(i + 1)) {
+      edges.insert(edge);  // the rest becomes a line of its own
+      continue;
     }
-    if (i + 1 >= lines.size() || blank(lines[i + 1]) || starts_paragraph(i + 1)) continue;
     const std::string& next = lines[i + 1];
-    const std::string keep = next.substr(0, std::min(next.size(), cont));
-    if (!rtrim_blanks(keep).empty()) {
+    const std::string kept = next.substr(0, std::min(next.size(), keep));
+    if (!rtrim_blanks(kept).empty())
       add(b.records[i + 1], "the line before runs past the width (" + std::to_string(width) +
                                 " columns, with the learner data at its longest) and the reflow puts its end after \"" +
-                                keep + "\", the first " + std::to_string(cont) +
-                                " characters of this line: write this line with " + std::to_string(cont) +
-                                " blanks in front (or " + std::to_string(margin) + " for a paragraph of its own)");
-    }
-    carried = length - static_cast<size_t>(width);
+                                kept + "\", the first " + std::to_string(keep) +
+                                " characters of this line: write this line with " + std::to_string(edge) +
+                                " blanks in front (or " + std::to_string(edge + 1) + " for a paragraph of its own)");
+    carried = length - static_cast<size_t>(width) + 1;
   }
+  close();
 }
 
 void FrameCheck::unread_after(long end, const std::string& why) {

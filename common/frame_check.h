@@ -117,15 +117,17 @@ class FrameCheck {
   // A frame that clears a window (cells from top_row, left_col to row 25,
   // right_col; on the graphics screen, pixels from x0, y0 to the bottom right)
   // and draws only there: what the screen before showed across the window's
-  // edge is cut, a breach; on the text screen, whole things outside the window
-  // stay in view, a warning. Nothing without the screen before.
+  // edge is cut (a breach for a question window, a warning for a graphics
+  // box); on the text screen, whole things outside the window stay in view, a
+  // warning. Nothing without the screen before.
   void window_over_screen(int top_row, int left_col, int right_col, const std::string& what);
   void box_over_graphics(int x0, int y0, const std::string& what);
-  // A block to be reflowed (the learner data at its longest is put in here) against the reflow's
-  // continuation margin: a paragraph line that takes carried text after a
-  // first margin - 1 characters that are not blanks is garbled (a breach); a
-  // paragraph whose first line's indent is not margin - 1 while its wrapped
-  // lines stand at the margin steps sideways (a warning).
+  // A block to be reflowed (the learner data at its longest is put in here)
+  // against the reflow's margin: a line that takes carried text after first
+  // margin - 1 characters that are not blanks is garbled (a breach); a
+  // paragraph whose lines, its wrapped text among them, do not all start in
+  // one column steps sideways (a warning). Wrapped text starts in column
+  // margin + 1.
   void wrap_indents(CheckedBlock b, int margin, int width);
   // The module reads nothing past record `end`: text after it up to the
   // frame's end is never shown (a warning; the frame still plays).
@@ -135,7 +137,7 @@ class FrameCheck {
   struct Window {
     int x0, y0, x1, y1;  // inclusive, in cells or pixels
   };
-  void over_screen(const Window& w, bool pixels, const std::string& what);
+  void over_screen(const Window& w, bool pixels, const std::string& what, bool cut_warns);
   bool ended_ = false;
 };
 

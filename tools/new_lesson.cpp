@@ -270,14 +270,16 @@ Well done: objectives first, then benefits, then the features.
 >
 
 @# ---- gframe layout 1: text from row 6, column 3; "*" draws ZEBI.scr ----
+@# With WRAP every line starts with four blanks: a line too long for the
+@# screen goes on in the fifth column of the next, where the text stands.
 @frame goodbye
-{white}Well done, &2!
+    {white}Well done, &2!
 {c0}
-*{cyan}Objectives: what it is for.
-*{magenta}Benefits: what the buyer gains.
-*{white}Features: what makes it happen.
+    *{cyan}Objectives: what it is for.
+    *{magenta}Benefits: what the buyer gains.
+    *{white}Features: what makes it happen.
 {c0}
-You know &8 product better now.
+    You know &8 product better now.
 )lesson";
 
 constexpr const char* kHelp = R"lesson(@# The worksheet's help page (F2): records 1-3 are not read; the help text

@@ -8,9 +8,7 @@ namespace {
 constexpr int kFirstRow = 3;  // the first block's first row
 constexpr int kAnswerRows[] = {13, 14, 16, 17, 18, 19};
 constexpr size_t kAnswerCol = 5;
-// Items beside no field cannot be a picture anyone meant; still only a
-// warning while the demo lesson has its items one row low.
-constexpr bool kLayoutSeverity = true;
+
 
 bool answer_row(int row) {
   for (int r : kAnswerRows)
@@ -31,25 +29,31 @@ void answer_rows(FrameCheck& c, const CheckedBlock& a) {
     return i < a.records.size() ? a.records[i] : a.end;
   };
   std::string empty;
+  int empties = 0;
   for (int row : kAnswerRows) {
     const std::string l = line_at(row);
     if (l.size() > kAnswerCol - kFirstRow && l[kAnswerCol - kFirstRow] != ' ')
       c.add(record_at(row), "row " + std::to_string(row) + ", column 5 is an answer field: its character is covered",
             true);
-    if (l.size() <= kAnswerCol - kFirstRow + 1) empty += (empty.empty() ? "" : ", ") + std::to_string(row);
+    if (l.size() <= kAnswerCol - kFirstRow + 1) {
+      empty += (empty.empty() ? "" : ", ") + std::to_string(row);
+      ++empties;
+    }
   }
-  if (!empty.empty())
+  // A block with no item anywhere is a frame still to be written, not one misplaced.
+  bool items = empties < 6;
+  for (int row = kAnswerRows[0] - 2; row <= kAnswerRows[5] + 2; ++row)
+    items = items || (!answer_row(row) && line_at(row).find_first_not_of(' ') >= 2 && !line_at(row).empty());
+  if (!empty.empty() && items)
     c.add(record_at(kAnswerRows[0]), (empty.find(',') == std::string::npos ? "the answer field on row " + empty + " stands"
                                                                             : "the answer fields on rows " + empty + " stand") +
                                          " beside no item (items go on rows 13, 14 and 16-19: lines 11, 12 "
-                                         "and 14-17 of the first block)",
-          kLayoutSeverity);
+                                         "and 14-17 of the first block)");
   // A line indented like the items, near them but beside no field.
   for (int row = kAnswerRows[0] - 2; row <= kAnswerRows[5] + 2; ++row) {
     const std::string l = line_at(row);
     if (!answer_row(row) && !l.empty() && l.find_first_not_of(' ') >= 2)
-      c.add(record_at(row), "the item on row " + std::to_string(row) + " has no answer field beside it",
-            kLayoutSeverity);
+      c.add(record_at(row), "the item on row " + std::to_string(row) + " has no answer field beside it");
   }
 }
 
