@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 
 #include "platform/host_file.h"
 
@@ -12,7 +13,7 @@ namespace fs = std::filesystem;
 namespace lesson {
 namespace {
 
-constexpr size_t kMaxFileSize = 64 * 1024;  // a place is a few hundred bytes
+constexpr std::uintmax_t kMaxFileSize = 64 * 1024;  // a place is a few hundred bytes
 
 std::string readable(const std::string& s, size_t most) {
   std::string out;
@@ -35,10 +36,6 @@ uint64_t fnv1a(const std::string& s) {
   return h;
 }
 
-SavedPlace damaged(const std::string& why) {
-  return SavedPlace{std::nullopt, "Your saved place is damaged (" + why + "); the lesson starts afresh."};
-}
-
 }  // namespace
 
 fs::path saved_places_folder() {
@@ -57,27 +54,30 @@ fs::path saved_place_file(const fs::path& folder, const std::string& lesson, con
 }
 
 SavedPlace read_saved_place(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::exists(file, ec)) return {};
+  const auto say = [&](const std::string& why) {
+    return SavedPlace{std::nullopt, "Your saved place is damaged (" + why + "); the lesson starts afresh."};
+  };
   std::string text;
   try {
     text = vpc::read_whole_file(file, kMaxFileSize);
   } catch (const vpc::HostFileError& e) {
-    if (e.kind() == vpc::HostFileError::Kind::missing) return {};
-    return damaged(e.cause());
+    return say(e.cause());
   }
   try {
     return SavedPlace{decode_progress(text), ""};
   } catch (const std::exception& e) {
-    return damaged(e.what());
+    return say(e.what());
   }
 }
 
 void write_saved_place(const fs::path& file, const Progress& progress) {
-  // The places hold learners' names and answers: the folder is the user's alone.
   std::error_code ec;
-  const fs::path folder = file.parent_path();
-  if (fs::create_directories(folder, ec)) fs::permissions(folder, fs::perms::owner_all, ec);
-  if (ec) throw std::runtime_error(folder.string() + ": cannot be made: " + ec.message());
-  vpc::write_whole_file(file, encode_progress(progress) + "\n");
+  fs::create_directories(file.parent_path(), ec);
+  if (ec) throw std::runtime_error(file.parent_path().string() + ": cannot be made: " + ec.message());
+  // The learner's place is theirs alone: a new file is 0600.
+  vpc::write_whole_file(file, encode_progress(progress) + "\n", 0600);
 }
 
 std::function<void()> use_saved_places(DriverOptions& options, const LessonPlan& plan, const fs::path& folder,

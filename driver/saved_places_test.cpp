@@ -85,7 +85,7 @@ TEST(SavedPlaces, WrittenWholeAndReadBack) {
   int files = 0;
   for (const auto& e : fs::directory_iterator(file.parent_path())) files += e.is_regular_file();
   EXPECT_EQ(files, 1);  // no temporary file left
-  EXPECT_EQ(fs::status(file.parent_path()).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::others_read, fs::perms::none);
 
   EXPECT_FALSE(read_saved_place(dir.path() / "none").progress);
   EXPECT_EQ(read_saved_place(dir.path() / "none").notice, "");
@@ -95,7 +95,7 @@ TEST(SavedPlaces, WrittenWholeAndReadBack) {
     write_saved_place(dir.path() / "blocked.progress", {"L", 1, b});
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("blocked.progress"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("blocked.progress: is a folder"), std::string::npos) << e.what();
   }
 }
 

@@ -142,7 +142,7 @@ void check_replaceable(const fs::path& file) {
   replaceable(file, write_target(file), st);
 }
 
-void write_whole_file(const fs::path& file, std::string_view content) {
+void write_whole_file(const fs::path& file, std::string_view content, unsigned new_mode) {
   const fs::path target = write_target(file);
   const std::string shown = file.string();
   struct stat old_file {};
@@ -158,10 +158,10 @@ void write_whole_file(const fs::path& file, std::string_view content) {
   };
   // O_EXCL | O_NOFOLLOW: the temp name is never a file or link someone else
   // placed; one left by an earlier process of the same id goes first.
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, new_mode & 07777);
   if (fd < 0 && errno == EEXIST) {
     ::unlink(tmp.c_str());
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, new_mode & 07777);
   }
   if (fd < 0) {
     const int err = errno;

@@ -48,8 +48,9 @@ class HostFileError : public std::runtime_error {
 std::string read_whole_file(const std::filesystem::path& file, size_t limit);
 
 // Replaces (or creates) file with content, as described above. The mode of
-// a file replaced is kept; a new file gets 0666 less the umask.
-void write_whole_file(const std::filesystem::path& file, std::string_view content);
+// a file replaced is kept; a new file gets new_mode (0600 for a learner's
+// own data) less the umask.
+void write_whole_file(const std::filesystem::path& file, std::string_view content, unsigned new_mode = 0666);
 
 // The checks write_whole_file makes before it writes anything: file may be
 // created or replaced (a regular file, not read-only, a link that leads to a

@@ -327,7 +327,9 @@ TEST(FaultTable, BuildRefusesOutputsThatWouldDestroySomething) {
       if (fs::is_regular_file(fs::symlink_status(e.path()))) after[e.path().filename().string()] = slurp(e.path());
     EXPECT_EQ(after, before) << "a file was written, replaced or left behind";
     EXPECT_TRUE(fs::is_directory(lesson / "sub"));
-    if (std::string(c.name).rfind("a FIFO", 0) == 0) EXPECT_TRUE(fs::is_fifo(lesson / "pipe"));
+    if (std::string(c.name).rfind("a FIFO", 0) == 0) {
+      EXPECT_TRUE(fs::is_fifo(lesson / "pipe"));
+    }
   }
 }
 
@@ -425,6 +427,54 @@ TEST(FaultTable, LearnerOptionsAreCheckedLikeTheSignIn) {
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+}
+
+// The lesson's own files as FIFOs or folders: refused by name at once, never
+// waited on and never read as empty.
+TEST(FaultTable, LessonFilesThatAreNotFilesAreRefusedByName) {
+  const struct {
+    const char* file;
+    bool fifo;  // else a folder
+    std::string message;
+  } cases[] = {
+      {"lesson.toml", true, "lesson.toml: cannot be read: it is a FIFO, not a regular file"},
+      {"lesson.toml", false, "lesson.toml: cannot be read: it is a folder, not a regular file"},
+      {"un3a.idx", true, "un3a.idx: cannot be read: it is a FIFO, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.fifo ? " as a FIFO" : " as a folder"));
+    testkit::TempDir dir;
+    const fs::path lesson = dir.path() / "demo";
+    fs::copy(fs::path(LPC_SOURCE_DIR) / "lessons/demo", lesson, fs::copy_options::recursive);
+    fs::remove(lesson / c.file);
+    if (c.fifo)
+      ASSERT_EQ(::mkfifo((lesson / c.file).c_str(), 0600), 0);
+    else
+      fs::create_directories(lesson / c.file);
+    const Result r = run("lesson", "--lesson " + lesson.string() + " --keys " + (lesson / "demo-keys.txt").string());
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+// A file the learner may not read is "Permission denied", not "File not
+// found". Root reads everything, so as root the program runs as nobody.
+TEST(FaultTable, APermissionErrorIsSaidAsSuch) {
+  testkit::TempDir dir;
+  const fs::path state = good_state(dir);
+  json j = json::parse(slurp(state));
+  j["file1"] = {{"name", "C:UN3A.DAT"}, {"record_length", 40}};
+  std::ofstream(state, std::ios::trunc) << j.dump(1);
+  fs::permissions(dir.path() / "UN3A.DAT", fs::perms::none);
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  const std::string cmd = std::string(::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") +
+                          LPC_BIN_DIR "/persona --state " + state.string() + " 2>&1 >/dev/null";
+  const std::string before = slurp(state);
+  const std::string out = testkit::run_command(cmd + "; echo status $?");
+  EXPECT_NE(out.find("state.json: file1: Permission denied: C:UN3A.DAT"), std::string::npos) << out;
+  EXPECT_NE(out.find("status 2"), std::string::npos) << out;
+  EXPECT_TRUE(slurp(state) == before);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "tools/lesson_source.h"
 #include "tools/play_limits.h"
 #include "tools/walk.h"
-#include "app/runner.h"
+#include "play/play.h"
 #include "driver/driver.h"
 
 namespace fs = std::filesystem;

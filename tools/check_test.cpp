@@ -239,8 +239,9 @@ TEST(Check, WarningsDoNotFailTheLesson) {
     EXPECT_EQ(r.breaches(), 0u) << r.text();
     ASSERT_EQ(r.warnings(), 1u) << r.text();
     EXPECT_NE(r.text().find("warning: " + c.expected), std::string::npos) << r.text();
-    if (std::string(c.name) == "marker in tabledemo's layout 1")
+    if (std::string(c.name) == "marker in tabledemo's layout 1") {
       EXPECT_NE(r.text().find("record 2: warning"), std::string::npos) << r.text();
+    }
   }
 }
 
@@ -263,6 +264,16 @@ TEST(Check, FilesTheModulesLoad) {
   EXPECT_NE(r.text().find("un3a.dat: does not match lesson.src (run `lesson build` on the lesson)"), std::string::npos)
       << r.text();
   EXPECT_NE(r.text().find("ZEBI.scr"), std::string::npos) << r.text();
+}
+
+// A help source that is not there is named once, with the cause.
+TEST(Check, AMissingHelpSourceIsNamedOnce) {
+  Lesson l(frame("g", "gframe", "layout = '1'\nargs = ['5', '3']"), "@frame g\nx\n",
+           "status_text = ['Press SPACE']\nhelp_source = 'none.src'\n");
+  const std::string text = check_lesson(l.dir.path()).text();
+  const size_t at = text.find("none.src: cannot be read: no such file");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.find("none.src", at + 1), std::string::npos) << "named twice: " << text;
 }
 
 }  // namespace

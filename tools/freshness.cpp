@@ -1,10 +1,10 @@
 // The lesson's built files brought up to date with its sources.
 #include "tools/freshness.h"
 
-#include <fstream>
-#include <sstream>
 
+#include "driver/lesson_error.h"
 #include "driver/lesson_plan.h"
+#include "platform/host_file.h"
 #include "tools/lesson_source.h"
 
 namespace fs = std::filesystem;
@@ -12,12 +12,15 @@ namespace fs = std::filesystem;
 namespace lesson {
 namespace {
 
-std::string contents(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return {};
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+// A built file, or "" when there is none yet; anything else that stands in
+// its way (a FIFO, a folder, no permission) is the lesson's fault, said now.
+std::string contents(const fs::path& p, size_t limit) {
+  try {
+    return vpc::read_whole_file(p, limit);
+  } catch (const vpc::HostFileError& e) {
+    if (e.kind() == vpc::HostFileError::Kind::missing) return {};
+    throw LessonError(e.what());
+  }
 }
 
 struct Build {
@@ -26,7 +29,8 @@ struct Build {
   bool stale() const {
     fs::path index = record_file;
     index.replace_extension(".idx");
-    return contents(record_file) != compiled.record_file() || contents(index) != compiled.index.to_text();
+    return contents(record_file, vpc::kRecordFileLimit) != compiled.record_file() ||
+           contents(index, vpc::kFrameIndexLimit) != compiled.index.to_text();
   }
 };
 
@@ -40,6 +44,9 @@ std::string Freshness::note() const {
 }
 
 Freshness bring_up_to_date(const fs::path& dir) {
+  // No script: nothing to build from; loading the lesson says what is missing.
+  std::error_code ec;
+  if (!fs::exists(dir / kScriptFile, ec) && !fs::is_symlink(dir / kScriptFile, ec)) return {};
   const LessonScript script = load_lesson_script((dir / kScriptFile).string());
   std::vector<Build> builds;
   builds.push_back({dir / script.source, dir / kRecordFile, compile_lesson_file(dir / script.source)});

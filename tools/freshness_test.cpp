@@ -1,6 +1,7 @@
 // Built files follow their sources: a changed source is rebuilt before a run,
 // an unchanged one is left alone, and a source that does not build stops the
-// run with its line while the old built files stay as they were.
+// run with its line while the old built files stay as they were (the runner's
+// own test plays a changed source: cli/lesson_command_test.cpp).
 #include "tools/freshness.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/runner.h"
 #include "driver/lesson_error.h"
 #include "tests/testkit.h"
-#include "tools/commands.h"
 
 namespace fs = std::filesystem;
 
@@ -59,24 +58,6 @@ TEST(Freshness, ASourceThatDoesNotBuildStopsWithItsLineAndKeepsTheOldFiles) {
   }
   EXPECT_EQ(slurp(dir / "un3a.dat"), old_dat);
   EXPECT_EQ(slurp(dir / "help.dat"), old_help);
-}
-
-// The runner plays the new text, and a source that does not build stops the
-// run with status 2 instead of playing the old files.
-TEST(Freshness, PlayingRebuildsFirst) {
-  testkit::TempDir t;
-  const fs::path dir = copy_demo(t);
-  replace_in(dir / "lesson.src", "Well done, &2!", "Well played, &2!");
-  const fs::path end = t.path() / "end.txt";
-  const std::vector<std::string> args = {"--lesson", dir.string(), "--keys", (kDemo / "demo-keys.txt").string(),
-                                         "--dump", end.string()};
-  EXPECT_EQ(run_lesson_command(args, LPC_BIN_DIR "/lesson", build_if_stale), 0);
-  EXPECT_NE(slurp(end).find("Well played, Sam!"), std::string::npos);
-
-  replace_in(dir / "lesson.src", "@frame goodbye", "@frame goodbye\n@oops");
-  fs::remove(end);
-  EXPECT_EQ(run_lesson_command(args, LPC_BIN_DIR "/lesson", build_if_stale), 2);
-  EXPECT_FALSE(fs::exists(end));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "app/runner.h"
+#include "play/play.h"
 #include "driver/lesson_error.h"
 #include "driver/lesson_plan.h"
 #include "platform/dump.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/runner.h"
+#include "play/play.h"
 #include "common/protocol.h"
 #include "driver/driver.h"
 #include "driver/lesson_error.h"

@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 
-#include "app/runner.h"
 #include "common/protocol.h"
 #include "driver/lesson_error.h"
 #include "frontends/render.h"
@@ -16,6 +15,7 @@
 #include "platform/key_script.h"
 #include "tools/walk.h"
 #include "platform/host_file.h"
+#include "play/play.h"
 
 namespace fs = std::filesystem;
 
