@@ -72,7 +72,7 @@ TEST(Preview, ASavedSourceReplaysToTheSameFrameAndABuildErrorShowsOnScreen) {
       // The closing frame, with the default learner's name put in by persona.
       {"Well done, Sam!", [&] { replace_in(src, "Well done, &2!", "Well played, &2!"); }},
       {"Well played, Sam!", [&] { replace_in(src, "@frame goodbye", "@frame goodbye\n@oops"); }},
-      {"unknown directive", [&] { replace_in(src, "@frame goodbye\n@oops", "@frame goodbye"); }},
+      {"\"@oops\"", [&] { replace_in(src, "@frame goodbye\n@oops", "@frame goodbye"); }},
       {"Well played, Sam!", [&] { throw vpc::StopRequest{}; }},
   });
   PreviewOptions o;
@@ -106,6 +106,23 @@ TEST(Preview, StartingAtAFrameSetsUpWhatTheFramesBeforeLeft) {
   EXPECT_NE(first_screen.find("mode graphics"), std::string::npos) << first_screen;
   EXPECT_NE(first_screen.find("Which question does a FEATURE answer?"), std::string::npos) << first_screen;
   EXPECT_NE(first_screen.find("Robin will read your plan."), std::string::npos) << first_screen;  // colleague's page
+}
+
+// A lesson that does not build at the start shows its error, and Esc leaves.
+TEST(Preview, ALessonThatDoesNotBuildShowsItsErrorUntilEsc) {
+  testkit::TempDir t;
+  const fs::path dir = t.path() / "demo";
+  fs::copy(kDemo, dir, fs::copy_options::recursive);
+  replace_in(dir / "lesson.src", "@frame goodbye", "@frame goodbye\n@oops");
+  Reader* self = nullptr;
+  Reader reader({{"\"@oops\"", [&] { self->type(vpc::Key::ch(27)); }}});
+  self = &reader;
+  PreviewOptions o;
+  o.dir = dir;
+  o.poll_ms = 5;
+  EXPECT_EQ(run_preview(o, reader), 0);  // left before any start
+  EXPECT_EQ(reader.done(), 1u);
+  EXPECT_NE(reader.last.find("lesson.src:"), std::string::npos) << reader.last;
 }
 
 TEST(Preview, AnUnknownFrameIsAnErrorBeforeAnythingIsShown) {
