@@ -35,7 +35,7 @@ const Picture kPictures[] = {
     {"wframe.png", "three-windows", 3},     {"splitframe.png", "panels", 1},
     {"tabledemo-1.png", "table-placeholders", 1}, {"tabledemo-2.png", "table-example", 2},
     {"choiceq-1.png", "quiz-wide", 1},      {"choiceq-2.png", "quiz-narrow", 1},
-    {"sheetedit.png", "worksheet", 2},
+    {"sheetedit-help.png", "worksheet", 1}, {"sheetedit.png", "worksheet", 3},
 };
 
 // The screen behind each picture is pinned by its text dump (the picture is

@@ -36,17 +36,24 @@ WalkFrontEnd::WalkFrontEnd(std::shared_ptr<const LessonPlan> plan, const vpc::Ma
                            const std::string& running)
     : plan_(std::move(plan)), m_(machine), running_(running) {}
 
-std::string WalkFrontEnd::keys_for(const std::string& program, long frame) const {
+std::vector<vpc::Key> WalkFrontEnd::keys_for(const std::string& program, long frame) const {
   if (frame < 0 || frame >= static_cast<long>(plan_->script.frames.size())) return {};
   const ScriptFrame& f = plan_->script.frames[static_cast<size_t>(frame)];
+  std::vector<vpc::Key> keys;
+  auto type = [&](const std::string& text) {
+    for (char c : text) keys.push_back(vpc::Key::ch(static_cast<uint8_t>(c)));
+  };
   if (program == "choiceq") {
-    std::string keys;
-    for (char a : f.args[1]) keys += std::string(keys.empty() ? "" : " ") + a;
-    return keys;
+    for (char a : f.args[1]) type(std::string(keys.empty() ? "" : " ") + a);
+  } else if (program == "yesnoq") {
+    type("YYYYYY");
+  } else if (program == "sheetedit") {
+    // A line in each area, F2 and Space for the help page, an empty line to end each.
+    type("Our first objective");
+    keys.push_back(vpc::Key::ext(vpc::scan::F2));
+    type(" \r\r Our first benefit\r\r");
   }
-  if (program == "yesnoq") return "YYYYYY";
-  if (program == "sheetedit") return "Our first objective\r\r Our first benefit\r\r";
-  return {};
+  return keys;
 }
 
 std::optional<vpc::Key> WalkFrontEnd::wait(vpc::Keyboard&, const vpc::Screen&) {
@@ -61,9 +68,9 @@ std::optional<vpc::Key> WalkFrontEnd::wait(vpc::Keyboard&, const vpc::Screen&) {
     queue_ = keys_for(program, frame);
   }
   if (queue_.empty()) return vpc::Key::ch(' ');
-  const char c = queue_.front();
-  queue_.erase(0, 1);
-  return vpc::Key::ch(static_cast<uint8_t>(c));
+  const vpc::Key k = queue_.front();
+  queue_.erase(queue_.begin());
+  return k;
 }
 
 }  // namespace lesson

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "driver/lesson_plan.h"
 #include "platform/machine.h"
@@ -28,12 +29,12 @@ class WalkFrontEnd : public vpc::FrontEnd {
   long waits() const { return waits_; }
 
  private:
-  std::string keys_for(const std::string& program, long frame) const;
+  std::vector<vpc::Key> keys_for(const std::string& program, long frame) const;
   std::shared_ptr<const LessonPlan> plan_;
   const vpc::Machine& m_;
   const std::string& running_;
   std::string step_;  // the program and frame whose keys are queued
-  std::string queue_;
+  std::vector<vpc::Key> queue_;  // the keys still to type in this step, in order
   long waits_ = 0;
 };
 
