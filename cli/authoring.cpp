@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "cli/exit_status.h"
+#include "cli/window_start.h"
 #include "driver/lesson_plan.h"
 #include "frontends/terminal.h"
 #include "platform/error.h"
@@ -15,10 +16,6 @@
 #include "tools/preview.h"
 #include "tools/shots.h"
 
-#if defined(LPC_HAVE_WINDOW) && __has_include("frontends/window/window.h")
-#include "frontends/window/window.h"
-#define LESSON_PREVIEW_WINDOW 1
-#endif
 
 namespace fs = std::filesystem;
 
@@ -103,19 +100,25 @@ int run_new_command(const fs::path& dir) {
 }
 
 int run_preview_command(const fs::path& dir, const std::string& frame, const std::map<std::string, std::string>& learner,
-                        bool window, bool terminal) {
+                        bool window, bool terminal, const std::vector<std::string>& args, const fs::path& executable) {
   PreviewOptions o;
   o.dir = dir;
   o.frame = frame;
   o.learner = learner;
   std::unique_ptr<vpc::FrontEnd> front;
   std::string why_window = "not asked for", why_terminal = "not asked for";
-#ifdef LESSON_PREVIEW_WINDOW
-  if (window) front = vpc::make_window_front_end(&why_window);
-#else
-  if (window) why_window = "this build has no window front end";
-#endif
+  if (window) {
+    if (WindowMaker maker = window_maker()) {
+      front = maker(&why_window, "Lesson preview");
+    } else if (!display_named()) {
+      why_window = "no display (DISPLAY and WAYLAND_DISPLAY are unset)";
+    } else {
+      become_window_executable(executable, args, &why_window);  // returns only when it cannot
+    }
+  }
   const bool in_window = front != nullptr;
+  if (!front && window && terminal && display_named())
+    std::fprintf(stderr, "lesson preview: no window (%s); previewing in the terminal\n", why_window.c_str());
   if (!front && terminal) front = vpc::make_terminal_front_end({}, &why_terminal);
   if (!front) {
     std::fprintf(stderr, "lesson preview: no window: %s; no terminal: %s\n", why_window.c_str(), why_terminal.c_str());

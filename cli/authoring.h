@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace lesson {
 
@@ -18,9 +19,11 @@ int run_shots_command(const std::filesystem::path& dir, const std::filesystem::p
                       const std::filesystem::path& out, const std::map<std::string, std::string>& learner,
                       bool every_key);
 int run_new_command(const std::filesystem::path& dir);
-// window / terminal: the front ends that may be used, the window first.
+// window / terminal: the front ends that may be used, the window first; a
+// window comes from lesson-window, which this process becomes with args.
 int run_preview_command(const std::filesystem::path& dir, const std::string& frame,
-                        const std::map<std::string, std::string>& learner, bool window, bool terminal);
+                        const std::map<std::string, std::string>& learner, bool window, bool terminal,
+                        const std::vector<std::string>& args, const std::filesystem::path& executable);
 
 // Brings the lesson's built files up to date, saying so in one line on
 // stderr; a source that does not build throws its LessonError.

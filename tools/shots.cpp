@@ -8,6 +8,7 @@
 
 #include "common/protocol.h"
 #include "driver/lesson_error.h"
+#include "frontends/png/png.h"
 #include "frontends/render.h"
 #include "platform/cp437.h"
 #include "platform/dump.h"
