@@ -60,7 +60,8 @@ int run_check_command(const fs::path& dir) {
     build_if_stale(dir);
     const CheckReport r = check_lesson(dir);
     std::fputs(r.text().c_str(), stdout);
-    std::printf("%s: %zu breaches, %zu warnings\n", dir.string().c_str(), r.breaches(), r.warnings());
+    std::printf("%s: %zu breach%s, %zu warning%s\n", dir.string().c_str(), r.breaches(), r.breaches() == 1 ? "" : "es",
+                r.warnings(), r.warnings() == 1 ? "" : "s");
     return r.breaches() == 0 ? kOk : kFound;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "lesson check: %s\n", e.what());
