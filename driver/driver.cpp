@@ -28,6 +28,7 @@ class Driver {
       : plan_(std::move(plan)), options_(std::move(options)) {}
 
   void operator()(vpc::Machine& m) const {
+    stop_watching(m);  // the frame that watched has ended
     if (!frame_field(m.block)) {
       start_lesson(m);
       start_frame(m, 0);
@@ -158,6 +159,7 @@ class Driver {
     if (i == plan_->script.closing) {
       if (float* runs = closing_field(m.block)) *runs += 1;
     }
+    if (options_.on_answer) watch_answers(m, static_cast<long>(i), f.label, f.module, options_.on_answer);
     m.switch_program(f.module);
   }
 

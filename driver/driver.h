@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "driver/answer_watch.h"
 #include "driver/lesson_plan.h"
 #include "platform/host.h"
 
@@ -28,6 +29,9 @@ struct DriverOptions {
   // learner_f, learner_sex), in code page 437; the sign-in screen asks only
   // for the fields of the script that are not given here.
   std::map<std::string, std::string> learner;
+  // Called for every answer the learner gives in a question frame (choiceq,
+  // yesnoq), as the frame accepts it; the frames behave the same without it.
+  AnswerHandler on_answer;
 };
 
 vpc::Program make_driver(std::shared_ptr<const LessonPlan> plan, DriverOptions options = {});
