@@ -49,6 +49,26 @@ TEST(Runner, TheDemoLessonPlaysToItsClosingFrame) {
   EXPECT_EQ(b.pause_code, 0.0f);  // the closing pause was carried out
 }
 
+TEST(Runner, TheDemoProgressRecordFitsASuspendData) {
+  // SCORM 1.2 keeps 4,096 characters of suspend data.
+  auto plan = std::make_shared<const LessonPlan>(load_lesson(kDemo));
+  vpc::Machine m;
+  size_t longest = 0;
+  long boundaries = 0;
+  DriverOptions o;
+  o.on_frame_boundary = [&](const Progress& p) {
+    const std::string text = encode_progress(p);
+    longest = std::max(longest, text.size());
+    EXPECT_EQ(decode_progress(text).frame, p.frame);
+    ++boundaries;
+  };
+  play_headless(plan, vpc::parse_key_script(demo_keys()), m, o);
+  EXPECT_EQ(boundaries, static_cast<long>(plan->script.frames.size()));
+  EXPECT_GT(longest, 100u);
+  EXPECT_LT(longest, 1024u);
+  RecordProperty("longest_progress_record", static_cast<int>(longest));
+}
+
 TEST(Runner, QuittingAtAPauseGoesToTheClosingFrame) {
   std::string keys = demo_keys();
   keys = keys.substr(0, keys.find("# persona:")) + "Q{Space}";

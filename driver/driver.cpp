@@ -30,7 +30,20 @@ class Driver {
   void operator()(vpc::Machine& m) const {
     stop_watching(m);  // the frame that watched has ended
     if (!frame_field(m.block)) {
-      start_lesson(m);
+      if (options_.resume) {
+        std::string why;
+        if (!progress_fits(*options_.resume, *plan_, &why)) throw LessonError(why);
+        start_lesson(m, &options_.resume->block);
+        restore_progress_fields(options_.resume->block, m.block);
+        SharedBlock b(m.block);
+        b.pause_code = 0;
+        b.set_flag(b.quit_flag, false);
+        const size_t at = resume_start(plan_->script, static_cast<size_t>(options_.resume->frame));
+        boundary(m, at);
+        start_frame(m, at);
+      }
+      start_lesson(m, nullptr);
+      boundary(m, 0);
       start_frame(m, 0);
     }
     const LessonScript& script = plan_->script;
@@ -50,16 +63,24 @@ class Driver {
       end_lesson(m);
     }
     show_prompt(m);
+    const size_t next = static_cast<size_t>(current) + 1;
     if (quit) {
       // The closing frame must draw: a module that finds quit_flag true skips its frame.
       b.set_flag(b.quit_flag, false);
+      boundary(m, next);
       start_frame(m, script.closing);
     }
-    start_frame(m, static_cast<size_t>(current) + 1);
+    boundary(m, next);
+    start_frame(m, next);
   }
 
  private:
-  void start_lesson(vpc::Machine& m) const {
+  void boundary(const vpc::Machine& m, size_t next) const {
+    if (options_.on_frame_boundary) options_.on_frame_boundary(Progress{lesson_identity(*plan_), static_cast<long>(next), m.block});
+  }
+
+  // With resumed, the learner fields come from that block and nobody is asked.
+  void start_lesson(vpc::Machine& m, const vpc::Block* resumed) const {
     const LessonScript& script = plan_->script;
     if (m.drives.drives().empty()) {
       m.drives.map('A', plan_->folder);
@@ -92,7 +113,10 @@ class Driver {
     std::vector<LearnerQuestion> ask;
     for (const auto& q : script.learner) {
       auto given = options_.learner.find(q.field);
-      if (given == options_.learner.end()) {
+      if (resumed) {
+        if (!resumed->find(q.field) && given == options_.learner.end())
+          throw LessonError("the progress record lacks the learner's " + q.field);
+      } else if (given == options_.learner.end()) {
         ask.push_back(q);
       } else {
         set_learner(b, q.field, given->second);
@@ -176,7 +200,45 @@ class Driver {
   DriverOptions options_;
 };
 
+// A frame whose module sets no screen of its own draws over what the frame
+// before it left.
+bool draws_over_previous(const ScriptFrame& f) {
+  return f.module == "choiceq" || (f.module == "tabledemo" && f.layout == "2") ||
+         (f.module == "gframe" && f.layout != "1" && f.layout != "2");
+}
+
+bool draws_nothing(const ScriptFrame& f) { return f.module == "persona" || f.module == "persona2"; }
+
 }  // namespace
+
+std::string lesson_identity(const LessonPlan& plan) {
+  if (!plan.script.title.empty()) return plan.script.title;
+  std::filesystem::path folder = plan.folder;
+  if (folder.filename().empty()) folder = folder.parent_path();
+  return folder.filename().string();
+}
+
+bool progress_fits(const Progress& p, const LessonPlan& plan, std::string* why) {
+  if (p.lesson != lesson_identity(plan)) {
+    *why = "the progress record is of the lesson \"" + p.lesson + "\", not of \"" + lesson_identity(plan) + "\"";
+    return false;
+  }
+  if (p.frame < 0 || p.frame >= static_cast<long>(plan.script.frames.size())) {
+    *why = "the progress record names frame " + std::to_string(p.frame) + ", and the lesson has " +
+           std::to_string(plan.script.frames.size());
+    return false;
+  }
+  return true;
+}
+
+size_t resume_start(const LessonScript& script, size_t frame) {
+  if (frame >= script.frames.size() || !draws_over_previous(script.frames[frame])) return frame;
+  for (size_t k = frame; k-- > 0;) {
+    const ScriptFrame& f = script.frames[k];
+    if (!draws_over_previous(f) && !draws_nothing(f)) return k;
+  }
+  return frame;
+}
 
 vpc::Program make_driver(std::shared_ptr<const LessonPlan> plan, DriverOptions options) {
   return Driver(std::move(plan), std::move(options));

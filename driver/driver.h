@@ -8,12 +8,15 @@
 // learner who quits at the pause before the closing frame still sees it.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "driver/answer_watch.h"
 #include "driver/lesson_plan.h"
+#include "driver/progress.h"
 #include "platform/host.h"
 
 namespace lesson {
@@ -32,7 +35,31 @@ struct DriverOptions {
   // Called for every answer the learner gives in a question frame (choiceq,
   // yesnoq), as the frame accepts it; the frames behave the same without it.
   AnswerHandler on_answer;
+  // Called at every frame boundary with the learner's place: the frame to
+  // start next and the block at that moment. After Q the place is the frame
+  // that would have come next, not the closing frame, so that a learner who
+  // leaves with Q continues where they left; a progress at the closing frame
+  // therefore means the lesson was seen to its end.
+  std::function<void(const Progress&)> on_frame_boundary;
+  // Start at resume->frame with the kept fields of its block (progress.h)
+  // instead of signing in. The screen of the frame that was on view is not
+  // kept: a frame that draws over the previous frame's screen (choiceq,
+  // tabledemo layout 2, gframe with a layout other than 1 and 2) starts from
+  // the nearest earlier frame that draws its own screen, so that the learner
+  // sees the page it draws over again. The pending pause is dropped: the
+  // resumed frame shows at once. A record of another lesson or of a frame the
+  // script lacks is a LessonError (check it first with progress_fits).
+  std::optional<Progress> resume;
 };
+
+// The identity that progress records carry: the lesson's title, or its
+// folder's name when the script has no title.
+std::string lesson_identity(const LessonPlan& plan);
+// Whether a progress record belongs to this lesson and names one of its
+// frames; *why says what is wrong when not.
+bool progress_fits(const Progress& progress, const LessonPlan& plan, std::string* why);
+// The frame a resume at frame starts from (see DriverOptions::resume).
+size_t resume_start(const LessonScript& script, size_t frame);
 
 vpc::Program make_driver(std::shared_ptr<const LessonPlan> plan, DriverOptions options = {});
 

@@ -282,6 +282,107 @@ module = "wframe"
   EXPECT_EQ(f.m.screen.row_text(0, 11).find("Product"), std::string::npos);
 }
 
+TEST(Driver, ReportsEveryFrameBoundaryAndResumesThere) {
+  Fixture f(kThreeFrames, "Sam{Enter}");
+  f.act["persona"] = [](SharedBlock& b, vpc::Machine&) { b.slot(5) = "from persona"; };
+  std::vector<Progress> places;
+  DriverOptions o;
+  o.on_frame_boundary = [&](const Progress& p) { places.push_back(p); };
+  f.play(o);
+  ASSERT_EQ(places.size(), 4u);
+  for (long i = 0; i < 4; ++i) {
+    EXPECT_EQ(places[i].lesson, "Test lesson");
+    EXPECT_EQ(places[i].frame, i);
+  }
+  EXPECT_EQ(Fixture::text(places[0].block, "learner_a"), "Sam");
+  EXPECT_EQ(Fixture::number(places[0].block, "pause_code"), 1.0f);  // the sign-in's Space is still to come
+  EXPECT_EQ(std::get<vpc::TextList>(*places[3].block.find("subst"))[5], "from persona");
+
+  // Resumed at the persona frame from the text form: nobody is asked, the
+  // learner data comes back, and the frames before are not shown.
+  Fixture g(kThreeFrames);
+  DriverOptions r;
+  r.resume = decode_progress(encode_progress(places[2]));
+  g.play(r);
+  ASSERT_EQ(g.started.size(), 2u);
+  EXPECT_EQ(g.started[0].program, "persona");
+  EXPECT_EQ(Fixture::text(g.started[1].block, "learner_a"), "Sam");
+  EXPECT_EQ(Fixture::number(g.started[1].block, "frame_first"), 6.0f);
+  EXPECT_EQ(Fixture::number(g.started[0].block, "pause_code"), 0.0f);  // the resumed frame shows at once
+  // Before the closing gframe (no layout: it draws over the page before) the
+  // resume starts again from the wframe page; the slots persona wrote come back.
+  Fixture h(kThreeFrames);
+  r.resume = decode_progress(encode_progress(places[3]));
+  h.play(r);
+  ASSERT_EQ(h.started.size(), 4u);
+  EXPECT_EQ(h.started[0].program, "wframe");
+  EXPECT_EQ(std::get<vpc::TextList>(*h.started[3].block.find("subst"))[5], "from persona");
+}
+
+TEST(Driver, AfterQuitThePlaceIsTheFrameThatWouldComeNext) {
+  Fixture f(kThreeFrames);
+  f.act["wframe"] = [](SharedBlock& b, vpc::Machine&) { b.set_flag(b.quit_flag, true); };
+  std::vector<long> frames;
+  DriverOptions o{{{"learner_a", "Sam"}}};
+  o.on_frame_boundary = [&](const Progress& p) {
+    frames.push_back(p.frame);
+    EXPECT_EQ(Fixture::number(p.block, "quit_flag"), 0.0f);
+  };
+  f.play(o);
+  EXPECT_EQ(frames, (std::vector<long>{0, 1}));
+  EXPECT_EQ(f.started.back().program, "gframe");  // the closing frame still shows
+}
+
+TEST(Driver, AResumeStartsFromThePageItsFrameDrawsOver) {
+  const std::string script = R"(
+[[frame]]
+label = "x"
+module = "wframe"
+[[frame]]
+label = "x"
+module = "persona"
+[[frame]]
+label = "x"
+module = "tabledemo"
+layout = "2"
+[[frame]]
+label = "x"
+module = "choiceq"
+[[frame]]
+label = "x"
+module = "gframe"
+layout = "3"
+[[frame]]
+label = "x"
+module = "gframe"
+layout = "1"
+[[frame]]
+label = "x"
+module = "gframe"
+layout = "3"
+)";
+  testkit::TempDir dir;
+  dir.write("lesson.toml", script);
+  const LessonScript s = load_lesson_script((dir.path() / "lesson.toml").string());
+  const size_t expected[] = {0, 1, 0, 0, 0, 5, 5};
+  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(resume_start(s, i), expected[i]) << "frame " << i;
+}
+
+TEST(Driver, ARecordOfAnotherLessonOrFrameIsNotResumed) {
+  Fixture f(kThreeFrames);
+  auto plan = load_lesson(f.dir.path());
+  std::string why;
+  EXPECT_TRUE(progress_fits({"Test lesson", 3, {}}, plan, &why));
+  EXPECT_FALSE(progress_fits({"Other", 1, {}}, plan, &why));
+  EXPECT_NE(why.find("\"Other\", not of \"Test lesson\""), std::string::npos) << why;
+  EXPECT_FALSE(progress_fits({"Test lesson", 4, {}}, plan, &why));
+  EXPECT_NE(why.find("frame 4, and the lesson has 4"), std::string::npos) << why;
+  DriverOptions o;
+  o.resume = Progress{"Test lesson", 9, {}};
+  const vpc::ProgramTable t = f.table(o);
+  EXPECT_THROW(vpc::run_until(t, f.m, kDriverProgram, kEndProgram, 10), LessonError);
+}
+
 TEST(Driver, AFaultyLessonIsNamed) {
   Fixture f(kThreeFrames);
   f.dir.write("logo.img", std::string(1003, '\x01'));
