@@ -3,6 +3,7 @@
 //   lesson build SRC|DIR        compiles a lesson source into its record file and frame index
 //   lesson check DIR            checks every frame of a lesson against its module's screen limits
 //   lesson shots DIR --keys ... plays a lesson headless and writes every screen as PNG and text
+//   lesson export --web OUT     writes a lesson as a web page (a static folder, or one file)
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -10,6 +11,7 @@
 
 #include "app/runner.h"
 #include "tools/commands.h"
+#include "tools/export_web.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -22,6 +24,7 @@ int main(int argc, char** argv) {
     if (sub == "build") return lesson::run_build_command(rest);
     if (sub == "check") return lesson::run_check_command(rest);
     if (sub == "shots") return lesson::run_shots_command(rest);
+    if (sub == "export") return lesson::run_export_command(rest, exe);
     if (sub == "help" || sub == "--help" || sub == "-h") return lesson::run_help_command();
   }
   return lesson::run_lesson_command(args, exe);

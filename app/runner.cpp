@@ -133,7 +133,8 @@ const char* kUsage =
     "              [--name TEXT] [--sex M|F] [--learner FIELD=TEXT]... [--dump FILE] [--png FILE] [--real-time]\n"
     "       lesson build SRC|DIR [--out FILE]\n"
     "       lesson check DIR\n"
-    "       lesson shots DIR --keys SCRIPT --out OUTDIR [learner options]\n";
+    "       lesson shots DIR --keys SCRIPT --out OUTDIR [learner options]\n"
+    "       lesson export --web OUT [--lesson DIR] [--single-file]\n";
 
 enum class FrontKind { automatic, window, terminal, headless };
 

@@ -46,28 +46,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Blinking characters change every 16 frames of the colour adapter (at 60
-// frames a second). The cursor blinks with them: the adapter's own cursor is
-// twice as fast, but every phase costs a whole frame here.
-constexpr int kBlinkPhaseMs = 267;
-
 constexpr int kBeepHz = 800;
 constexpr int kBeepMs = 150;
 constexpr int kAudioRate = 44100;
 
 bool g_window_open = false;
-
-// Whether anything on the screen changes with the blink phases.
-bool blinks(const Screen& s) {
-  if (s.mode() != Mode::text) return false;
-  const Cursor& c = s.cursor();
-  if (c.visible && c.start <= 7) return true;
-  const Page& page = s.page(s.visible_page());
-  for (int r = 0; r < kRows; ++r)
-    for (int col = 0; col < s.width(); ++col)
-      if (page[static_cast<size_t>(r)][static_cast<size_t>(col)].attr & 0x80) return true;
-  return false;
-}
 
 class SdlWindow final : public WindowFrontEnd {
  public:
@@ -187,7 +170,7 @@ class SdlWindow final : public WindowFrontEnd {
   // blinks) or limit_ms (-1: no limit), then brings the window up to date.
   void sleep_until_event(const Screen& screen, int limit_ms) {
     int timeout = limit_ms;
-    if (blinks(screen)) timeout = timeout < 0 ? ms_to_next_phase() : std::min(timeout, ms_to_next_phase());
+    if (screen_blinks(screen)) timeout = timeout < 0 ? ms_to_next_phase() : std::min(timeout, ms_to_next_phase());
     SDL_Event e;
     const int got = timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout);
     if (got) {

@@ -1,0 +1,24 @@
+# The web player inside a native build: when emscripten is installed, the
+# player is built as its own CMake tree in build/web with the emscripten
+# toolchain, and `lesson export --web` finds it there (bin/../web/player).
+option(LPC_WEB_PLAYER "Build the web player when emscripten is installed" ON)
+find_program(LPC_EMCMAKE emcmake)
+find_file(LPC_EMSCRIPTEN_TOOLCHAIN Emscripten.cmake
+          PATHS /usr/share/emscripten/cmake/Modules/Platform /usr/lib/emscripten/cmake/Modules/Platform NO_DEFAULT_PATH)
+if(LPC_WEB_PLAYER AND LPC_EMSCRIPTEN_TOOLCHAIN)
+  include(ExternalProject)
+  # Debian's em++ runs under the system node and needs its module folder.
+  set(web_env ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+  ExternalProject_Add(web_player
+    SOURCE_DIR ${CMAKE_SOURCE_DIR}
+    BINARY_DIR ${CMAKE_BINARY_DIR}/web
+    CMAKE_COMMAND ${web_env} ${CMAKE_COMMAND}
+    CMAKE_ARGS -G Ninja -DCMAKE_TOOLCHAIN_FILE=${LPC_EMSCRIPTEN_TOOLCHAIN} -DCMAKE_BUILD_TYPE=Release
+               -DLPC_WERROR=${LPC_WERROR}
+    BUILD_COMMAND ${web_env} ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}/web
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON
+    USES_TERMINAL_BUILD ON)
+elseif(LPC_WEB_PLAYER)
+  message(STATUS "web player: emscripten not found, not built (apt-get install emscripten)")
+endif()
