@@ -4,6 +4,7 @@
 //   lesson check DIR            checks every frame of a lesson against its module's screen limits
 //   lesson shots DIR --keys ... plays a lesson headless and writes every screen as PNG and text
 //   lesson export --web OUT     writes a lesson as a web page (a static folder, or one file)
+//   lesson export --scorm ZIP   writes a lesson as a SCORM package for an LMS
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -11,6 +12,7 @@
 
 #include "app/runner.h"
 #include "tools/commands.h"
+#include "tools/export_scorm.h"
 #include "tools/export_web.h"
 
 int main(int argc, char** argv) {
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
     if (sub == "build") return lesson::run_build_command(rest);
     if (sub == "check") return lesson::run_check_command(rest);
     if (sub == "shots") return lesson::run_shots_command(rest);
+    if (sub == "export" && lesson::is_scorm_export(rest)) return lesson::run_export_scorm_command(rest, exe);
     if (sub == "export") return lesson::run_export_command(rest, exe);
     if (sub == "help" || sub == "--help" || sub == "-h") return lesson::run_help_command();
   }

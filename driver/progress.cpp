@@ -1,7 +1,10 @@
 // The progress record's text form: the kept fields, escaped, in one line.
 #include "driver/progress.h"
 
+#include <cctype>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "common/shared_block.h"
@@ -70,8 +73,17 @@ std::string unescape(std::string_view s, std::string_view field) {
 
 float number(std::string_view s, std::string_view field) {
   float v = 0;
+#ifdef __EMSCRIPTEN__
+  // Emscripten's C++ library has no floating-point from_chars.
+  const std::string text(s);
+  char* stop = nullptr;
+  v = std::strtof(text.c_str(), &stop);
+  const bool bad = text.empty() || std::isspace(static_cast<unsigned char>(text[0])) || stop != text.c_str() + text.size();
+#else
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size())
+  const bool bad = ec != std::errc() || end != s.data() + s.size();
+#endif
+  if (s.empty() || bad)
     throw std::runtime_error("the progress record's " + std::string(field) + " is not a number: \"" + std::string(s) +
                              "\"");
   return v;
@@ -92,8 +104,13 @@ std::string encode_progress(const Progress& p) {
     out += '=';
     if (const float* f = std::get_if<float>(v)) {
       char buf[32];
+#ifdef __EMSCRIPTEN__
+      // Nine digits bring every float back exactly (no shortest to_chars there).
+      out.append(buf, static_cast<size_t>(std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(*f))));
+#else
       const auto r = std::to_chars(buf, buf + sizeof buf, *f);
       out.append(buf, r.ptr);
+#endif
     } else if (const std::string* t = std::get_if<std::string>(v)) {
       escape(out, *t);
     } else if (const vpc::TextList* l = std::get_if<vpc::TextList>(v)) {

@@ -4,11 +4,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
 
+#include <unistd.h>
+
+#include "app/runner.h"
+#include "driver/lesson_plan.h"
+#include "platform/cp437.h"
+#include "tools/export_web.h"
 #include "tools/zip_writer.h"
 
 namespace fs = std::filesystem;
@@ -150,6 +157,109 @@ ScormPackage write_scorm_package(const fs::path& site, const fs::path& out_zip, 
   p.files.insert(p.files.end(), names.begin(), names.end());
   p.bytes = zip.size();
   return p;
+}
+
+namespace {
+
+constexpr const char* kLaunch = "index.html";
+
+void replace_once(std::string& html, const std::string& from, const std::string& to) {
+  const size_t at = html.find(from);
+  if (at == std::string::npos)
+    throw std::runtime_error(std::string(kLaunch) + " of the web export lacks " + from + "; the LMS bridge cannot go in");
+  html.replace(at, from.size(), to);
+}
+
+// The web export's page, started through the LMS bridge: with an LMS it
+// reports to it, without one LessonLms.start is LessonPlayer.start.
+void add_lms_bridge(const fs::path& player, const fs::path& site) {
+  const fs::path bridge = player / "lms.js";
+  std::error_code ec;
+  if (!fs::is_regular_file(bridge, ec)) throw std::runtime_error(bridge.string() + ": missing; build the web player again");
+  fs::copy_file(bridge, site / "lms.js", fs::copy_options::overwrite_existing);
+  std::string html = read_whole(site / kLaunch);
+  replace_once(html, "<script src=\"player.js\"></script>",
+               "<script src=\"player.js\"></script>\n<script src=\"lms.js\"></script>");
+  replace_once(html, "LessonPlayer.start(", "LessonLms.start(");
+  std::ofstream out(site / kLaunch, std::ios::binary | std::ios::trunc);
+  out << html;
+  if (!out) throw std::runtime_error((site / kLaunch).string() + ": cannot be written");
+}
+
+// A folder of our own under the system's temp folder, gone with the object.
+struct TempSite {
+  fs::path path;
+  TempSite() {
+    const fs::path base = fs::temp_directory_path();
+    for (int i = 0; i < 100 && path.empty(); ++i) {
+      const fs::path p = base / ("lesson-scorm-" + std::to_string(::getpid()) + "-" + std::to_string(i));
+      if (fs::create_directory(p)) path = p;
+    }
+    if (path.empty()) throw std::runtime_error(base.string() + ": no folder for the export could be made");
+  }
+  ~TempSite() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+}  // namespace
+
+bool is_scorm_export(const std::vector<std::string>& args) {
+  return std::find(args.begin(), args.end(), "--scorm") != args.end();
+}
+
+int run_export_scorm_command(const std::vector<std::string>& args, const fs::path& executable) {
+  const char* usage = "usage: lesson export --scorm OUT.zip [--lesson DIR] [--edition 1.2|2004]\n";
+  fs::path out, lesson_dir;
+  ScormEdition edition = ScormEdition::v1_2;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const bool has_value = i + 1 < args.size();
+    if (args[i] == "--scorm" && has_value && out.empty()) {
+      out = args[++i];
+    } else if (args[i] == "--lesson" && has_value && lesson_dir.empty()) {
+      lesson_dir = args[++i];
+    } else if (args[i] == "--edition" && has_value) {
+      const auto e = parse_scorm_edition(args[++i]);
+      if (!e) {
+        std::fprintf(stderr, "lesson export: --edition %s: give 1.2 or 2004\n%s", args[i].c_str(), usage);
+        return 2;
+      }
+      edition = *e;
+    } else {
+      std::fprintf(stderr, "lesson export: unknown or incomplete option %s\n%s", args[i].c_str(), usage);
+      return 2;
+    }
+  }
+  if (out.empty() || out.extension() != ".zip") {
+    std::fprintf(stderr, "lesson export: --scorm needs the package's name, ending in .zip\n%s", usage);
+    return 2;
+  }
+  if (lesson_dir.empty()) lesson_dir = find_demo_lesson(executable);
+  const fs::path player = find_web_player(executable);
+  const char* missing = lesson_dir.empty() ? "the demo lesson was not found; give --lesson DIR"
+                        : player.empty()   ? "the web player is not built: install emscripten and build again"
+                                           : nullptr;
+  if (missing) {
+    std::fprintf(stderr, "lesson export: %s\n", missing);
+    return 2;
+  }
+  try {
+    const LessonPlan plan = load_lesson(lesson_dir);
+    std::string title = vpc::cp437::to_utf8(plan.script.title);
+    if (title.empty()) title = fs::absolute(lesson_dir).lexically_normal().filename().string();
+    TempSite site;
+    export_web(player, lesson_dir, site.path, false);
+    add_lms_bridge(player, site.path);
+    if (out.has_parent_path()) fs::create_directories(out.parent_path());
+    const ScormPackage p = write_scorm_package(site.path, out, title, edition, kLaunch);
+    std::printf("%s: SCORM %s package, %zu files, %zu bytes; upload it to the LMS as a SCORM course\n",
+                out.string().c_str(), scorm_edition_name(edition), p.files.size(), p.bytes);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "lesson export: %s\n", e.what());
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace lesson

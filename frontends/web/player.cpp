@@ -145,6 +145,17 @@ lesson::DriverOptions driver_options(const std::string& options_json) {
       o.learner[field] = to_cp437(field, value.get<std::string>());
     }
   }
+  // Each answer of a question frame goes to the page as it is given.
+  o.on_answer = [](const lesson::Answer& a) {
+    const nlohmann::json j = {{"frame", a.frame},
+                              {"label", a.label},
+                              {"module", a.module},
+                              {"number", a.number},
+                              {"question", vpc::cp437::to_utf8(a.question)},
+                              {"given", vpc::cp437::to_utf8(a.given)},
+                              {"expected", vpc::cp437::to_utf8(a.expected)}};
+    event("answer", j.dump());
+  };
   return o;
 }
 
