@@ -110,19 +110,28 @@ class Driver {
     b.return_program = kDriverProgram;
     b.pause_code = 0;
 
+    // A given text is held to the length the sign-in would let the learner
+    // type: the frames are laid out for that (an LMS may give a long name).
+    std::map<std::string, std::string> given_fields = options_.learner;
+    for (const auto& q : script.learner) {
+      auto g = given_fields.find(q.field);
+      if (g != given_fields.end() && q.choices.empty() && q.max_length > 0 &&
+          g->second.size() > static_cast<size_t>(q.max_length))
+        g->second.resize(static_cast<size_t>(q.max_length));
+    }
     std::vector<LearnerQuestion> ask;
     for (const auto& q : script.learner) {
-      auto given = options_.learner.find(q.field);
+      auto given = given_fields.find(q.field);
       if (resumed) {
-        if (!resumed->find(q.field) && given == options_.learner.end())
+        if (!resumed->find(q.field) && given == given_fields.end())
           throw LessonError("the progress record lacks the learner's " + q.field);
-      } else if (given == options_.learner.end()) {
+      } else if (given == given_fields.end()) {
         ask.push_back(q);
       } else {
         set_learner(b, q.field, given->second);
       }
     }
-    for (const auto& [field, text] : options_.learner) set_learner(b, field, text);
+    for (const auto& [field, text] : given_fields) set_learner(b, field, text);
     if (!ask.empty()) {
       for (const auto& [field, text] : run_sign_in(m, script.title, ask)) set_learner(b, field, text);
       const std::string begin = "Press SPACE to begin the lesson";

@@ -136,11 +136,30 @@
     return String(text || "").replace(/^\{/, "(").slice(0, 250);
   }
 
+  // The letters of the PC's character set beyond ASCII: a name goes on the
+  // PC's screen, and the player refuses a character it cannot show.
+  const kPcLetters = "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜáíóúñÑß";
+  const kPlayerMax = 36;
+  const showable = (c) => (c >= " " && c <= "~") || kPcLetters.includes(c);
+
   // "Last, First" is the form LMSs give; a name without a comma is taken whole.
+  // A letter the PC lacks loses its accent (Ő is O); a name with a letter
+  // that has no such form gives nothing, and the sign-in asks for it. The
+  // driver then holds the name to its field's length.
   function firstName(full) {
     const s = String(full || "").trim();
     const comma = s.indexOf(",");
-    return (comma >= 0 ? s.slice(comma + 1) : s).trim();
+    let out = "";
+    for (const c of (comma >= 0 ? s.slice(comma + 1) : s).replace(/\s+/g, " ").normalize("NFC")) {
+      if (showable(c)) {
+        out += c;
+        continue;
+      }
+      const base = Array.from(c.normalize("NFD")).filter(showable).join("");
+      if (!base) return "";  // a name that cannot be shown is asked for instead
+      out += base;
+    }
+    return out.trim().slice(0, kPlayerMax);
   }
 
   function bytesToBase64(bytes) {
