@@ -15,7 +15,8 @@
 //
 // The page dispatches a "lessonwait" event (bubbling, detail { waits, dump })
 // on the container each time the lesson waits for a key, after the canvas is
-// drawn: tests and page scripts read the screen there.
+// drawn: tests and page scripts read the screen there; and "lessonend"
+// (detail { status }) when the run is over.
 (function (global) {
   'use strict';
 
@@ -321,6 +322,7 @@
       this.finished = module.ccall('lpc_run', 'number', ['string', 'string'],
         ['/lesson', JSON.stringify(runOptions)], { async: true }).then((status) => {
         this.running = false;
+        this.container.dispatchEvent(new CustomEvent('lessonend', { bubbles: true, detail: { status } }));
         return status;
       });
       return this;

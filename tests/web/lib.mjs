@@ -17,8 +17,15 @@ export const LESSON = path.join(BUILD, 'bin', 'lesson');
 export const DEMO = path.join(ROOT, 'lessons', 'demo');
 export const CHROMIUM = process.env.LPC_CHROMIUM || '/usr/bin/chromium';
 
+const temps = [];
 export function tempDir(name) {
-  return fs.mkdtempSync(path.join(os.tmpdir(), `lpc-${name}-`));
+  const d = fs.mkdtempSync(path.join(os.tmpdir(), `lpc-${name}-`));
+  temps.push(d);
+  return d;
+}
+// Removes every folder tempDir made.
+export function cleanup() {
+  for (const d of temps.splice(0)) fs.rmSync(d, { recursive: true, force: true });
 }
 
 // `lesson export --web` of the demo into a new folder (or one file).
