@@ -7,6 +7,7 @@
 
 #include "app/program_run.h"
 #include "app/programs.h"
+#include "common/protocol.h"
 #include "driver/lesson_error.h"
 #include "frontends/render.h"
 #include "frontends/terminal.h"
@@ -85,26 +86,21 @@ fs::path find_demo_lesson(const fs::path& executable) {
 
 bool learner_option(const std::string& option, const std::string& value, std::map<std::string, std::string>& learner,
                     std::string* error) {
-  std::string field, text;
-  if (option == "--name") {
-    field = "learner_a";
-    text = value;
-  } else if (option == "--sex") {
-    field = "learner_sex";
-    text = value;
-  } else if (option == "--learner") {
+  const LearnerField* f = learner_field_by_option(option);
+  std::string text = value;
+  if (option == "--learner") {
     const size_t eq = value.find('=');
-    const std::string key = value.substr(0, eq);
-    if (eq == std::string::npos || !((key.size() == 1 && key[0] >= 'a' && key[0] <= 'f') || key == "sex")) {
-      *error = "--learner takes FIELD=TEXT with FIELD one of a, b, c, d, e, f, sex (found \"" + value + "\")";
+    f = eq == std::string::npos ? nullptr : learner_field_by_key(value.substr(0, eq));
+    if (!f) {
+      *error = "--learner takes FIELD=TEXT with FIELD one of " + learner_keys() + " (found \"" + value + "\")";
       return false;
     }
-    field = "learner_" + key;
     text = value.substr(eq + 1);
-  } else {
+  } else if (!f) {
     *error = "unknown option " + option;
     return false;
   }
+  const std::string field(f->field);
   auto bytes = vpc::cp437::from_utf8(text);
   if (!bytes) {
     *error = option + ": \"" + text + "\" has a character the PC cannot show";

@@ -8,6 +8,7 @@
 
 #include "common/frame_text.h"
 #include "common/module.h"
+#include "common/protocol.h"
 #include "platform/error.h"
 
 namespace lesson {
@@ -66,9 +67,9 @@ class ChoiceQuestion {
 
     mod_.fg(15);
     if (wide_) {
-      mod_.finish(b_.default_pause + b_.pause_add_a, "2579");
+      mod_.finish(b_.default_pause + b_.pause_add_a, kPromptPos80);
     } else {
-      mod_.finish(b_.default_pause + b_.pause_add_b, "2539");
+      mod_.finish(b_.default_pause + b_.pause_add_b, kPromptPos40);
     }
   }
 
@@ -173,5 +174,13 @@ class ChoiceQuestion {
 }  // namespace
 
 void run_choiceq(vpc::Machine& machine) { ChoiceQuestion(machine).run(); }
+
+namespace {
+
+constexpr LoadedFile kFiles[] = {kClearWindowRoutine};
+
+}  // namespace
+
+const ModuleSpec choiceq_spec = {"choiceq", run_choiceq, true, kFiles, keeps_screen, check_choiceq};
 
 }  // namespace lesson

@@ -2,10 +2,15 @@
 // answer (wide layout on 80 columns, narrow layout in columns 1 to 40).
 #pragma once
 
+#include "common/module_spec.h"
 #include "platform/machine.h"
 
 namespace lesson {
 
 void run_choiceq(vpc::Machine& machine);
+
+extern const ModuleSpec choiceq_spec;
+// The content of a choiceq frame against its screen, for `lesson check`.
+void check_choiceq(FrameCheck& check);
 
 }  // namespace lesson

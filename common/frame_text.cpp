@@ -18,7 +18,20 @@ void add_line(LineBuffer& buffer, std::string line, long record_no) {
                                              std::to_string(record_no) + ")");
   }
   buffer.lines.push_back(std::move(line));
+  buffer.line_records.push_back(record_no);
 }
+
+class FileOneRecords : public RecordSource {
+ public:
+  explicit FileOneRecords(Module& mod) : mod_(mod) {}
+  const std::string& read(long n) override {
+    mod_.read_record(n);
+    return mod_.record();
+  }
+
+ private:
+  Module& mod_;
+};
 
 std::string rtrim_spaces(const std::string& s) {
   size_t end = s.find_last_not_of(' ');
@@ -35,31 +48,37 @@ bool break_at(const std::string& s, int p) {
 
 }  // namespace
 
-long read_block(Module& mod, LineBuffer& buffer, long start, LineForm form) {
+long read_block(RecordSource& records, long last, LineBuffer& buffer, long start, LineForm form) {
   buffer.lines.clear();
+  buffer.line_records.clear();
   buffer.first_record = start;
-  const long last = mod.whole(mod.block.frame_last, "frame_last");
   long n = start;
-  mod.read_record(n);
+  const std::string* record = &records.read(n);
   if (form == LineForm::single) {
-    while (mod.record()[0] != '>' && n <= last) {
-      add_line(buffer, mod.record(), n);
-      mod.read_record(++n);
+    while ((*record)[0] != '>' && n <= last) {
+      add_line(buffer, *record, n);
+      record = &records.read(++n);
     }
+    buffer.ended_at_marker = (*record)[0] == '>' && n <= last;
     return n;
   }
   // Two records a line: the first loses its trailing spaces in the join, so
   // a word boundary between them survives only as the second's leading space.
   // Only the first record of a pair can end the block.
   auto within = [&](long first) { return form == LineForm::pair_strict ? first < last : first <= last; };
-  while (mod.record()[0] != '>' && within(n)) {
-    std::string first = rtrim_spaces(mod.record());
-    mod.read_record(n + 1);
-    add_line(buffer, first + mod.record(), n);
+  while ((*record)[0] != '>' && within(n)) {
+    std::string first = rtrim_spaces(*record);
+    add_line(buffer, first + records.read(n + 1), n);
     n += 2;
-    mod.read_record(n);
+    record = &records.read(n);
   }
+  buffer.ended_at_marker = (*record)[0] == '>' && within(n);
   return n;
+}
+
+long read_block(Module& mod, LineBuffer& buffer, long start, LineForm form) {
+  FileOneRecords records(mod);
+  return read_block(records, mod.whole(mod.block.frame_last, "frame_last"), buffer, start, form);
 }
 
 std::string substitute_line(std::string line, const vpc::TextList& subst) {

@@ -28,13 +28,30 @@ enum class LineForm {
 struct LineBuffer {
   std::vector<std::string> lines;  // lines[0] is line 1
   long first_record = 0;           // where read_block began; names the block in reports
+  // What read_block found, for tools that name a line by its record: the
+  // first record of each line read (a reflow leaves it behind), and whether
+  // an end marker ended the block rather than the frame's bound.
+  std::vector<long> line_records;
+  bool ended_at_marker = false;
   int line_count() const { return static_cast<int>(lines.size()); }
   const std::string& line(int i) const { return lines.at(static_cast<size_t>(i - 1)); }
 };
 
+// Where read_block takes its records from: a program's file 1 through its
+// record buffer, or the compiled records of a lesson that `lesson check`
+// reads the way the programs will.
+class RecordSource {
+ public:
+  virtual ~RecordSource() = default;
+  // The 40 characters of record n, valid until the next read.
+  virtual const std::string& read(long n) = 0;
+};
+
 // Reads one block from record start into buffer (filled anew) and returns the
 // number of the record that ended it (an end marker, or the first record past
-// the bound). More than 85 lines is the report "Subscript out of range".
+// the bound last). More than 85 lines is the report "Subscript out of range".
+long read_block(RecordSource& records, long last, LineBuffer& buffer, long start, LineForm form);
+// The same from the program's file 1, bounded by frame_last.
 long read_block(Module& mod, LineBuffer& buffer, long start, LineForm form);
 
 // Is c a break character: the space or a code above 228.

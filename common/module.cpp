@@ -1,16 +1,16 @@
 // The skeleton of every program: the deferred pause, prompt blanking, quit check, return, wait_space.
 #include "common/module.h"
 
-#include <algorithm>
 #include <cassert>
 #include <cmath>
 
+#include "common/protocol.h"
 #include "platform/error.h"
 
 namespace lesson {
 
 void Module::load_clear_window_routine() {
-  m.load_memory_image(block.data_drive + ":clrwnd2.bin", routine_);
+  m.load_memory_image(block.data_drive + ":" + kRoutineFile, routine_);
   routine_loaded_ = true;
 }
 
@@ -34,19 +34,12 @@ std::string Module::read_pause_key() {
 }
 
 void Module::move_to_position(const std::string& position) {
-  // Row from characters 1-2, column from characters 3-4, each read as a number;
-  // a short or non-numeric text reads as 0 and so is no screen position.
-  auto two = [&](size_t from) {
-    return round16(numeric_value(position.substr(std::min(from, position.size()), 2)), "prompt_pos");
-  };
-  const int row = two(0);
-  const int col = two(2);
-  const int cols = m.screen.mode() == vpc::Mode::graphics ? vpc::kGraphicsCols : m.screen.width();
-  if (row < 1 || row > vpc::kRows || col < 1 || col > cols) {
+  const PromptPosition p = prompt_position(position);
+  if (!on_screen(p, m.screen)) {
     vpc::fail(vpc::kIllegalFunctionCall, "prompt_pos \"" + position + "\" is not a screen position (row " +
-                                             std::to_string(row) + ", column " + std::to_string(col) + ")");
+                                             std::to_string(p.row) + ", column " + std::to_string(p.col) + ")");
   }
-  m.screen.move_cursor(row, col);
+  m.screen.move_cursor(p.row, p.col);
 }
 
 // The same in all nine programs. The keyboard is not emptied first: a key
@@ -60,24 +53,14 @@ void Module::set_graphics_text_colour(int value) {
 }
 
 void Module::run_pending_pause() {
-  // Only the low four bits of the rounded request select the mode; -1 is 15.
-  const int mode = round16(block.pause_code, "pause_code") & 15;
+  const int mode = pause_mode(block.pause_code);
   block.pause_mode = static_cast<float>(mode);
   if (mode != 0) {
     for (;;) {
       block.set_flag(block.quit_flag, false);
-      const std::string key = read_pause_key();
-      if (mode == 1) {
-        if (key == " ") break;
-      } else if (mode == 3) {
-        if (key == " ") break;
-        if (key == "Q") {
-          block.set_flag(block.quit_flag, true);
-          break;
-        }
-      } else {
-        break;
-      }
+      const PauseAnswer answer = pause_answer(mode, read_pause_key());
+      if (answer == PauseAnswer::quit) block.set_flag(block.quit_flag, true);
+      if (answer != PauseAnswer::wait) break;
     }
     move_to_position(block.prompt_pos);
     m.screen.put_text(std::string(block.prompt_text.size(), ' '));

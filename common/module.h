@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <string>
 
+#include "common/module_files.h"
 #include "common/shared_block.h"
 #include "platform/machine.h"
 
 namespace lesson {
 
 inline constexpr int kRecordLength = 40;
-inline constexpr size_t kRoutineBufferSize = 402;
 
 class Module {
  public:
@@ -25,7 +25,7 @@ class Module {
   // ---- start-up ----
   // Binds record to the 40-byte record buffer of file 1.
   void bind_record() { record_bound_ = true; }
-  // Loads data_drive + ":clrwnd2.bin" into the routine buffer. The image is
+  // Loads data_drive + ":" + kRoutineFile into the routine buffer. The image is
   // data: the routine itself is the console's clear_window, never executed.
   void load_clear_window_routine();
   // The 40 characters of the record last read.

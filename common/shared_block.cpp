@@ -71,7 +71,8 @@ void complete_block(vpc::Block& block) {
     }
     if (f.kind == Kind::bytes && std::get<vpc::Bytes>(*v).size() > kLogoImageSize) {
       vpc::fail(vpc::kTypeMismatch, std::string("shared block field ") + f.name + " holds " +
-                                        std::to_string(std::get<vpc::Bytes>(*v).size()) + " bytes, at most 1002");
+                                        std::to_string(std::get<vpc::Bytes>(*v).size()) + " bytes, at most " +
+                                        std::to_string(kLogoImageSize));
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/module_files.h"
 #include "platform/block.h"
 
 namespace lesson {
@@ -21,11 +22,10 @@ struct FieldSpec {
 extern const FieldSpec kSharedFields[];
 extern const size_t kSharedFieldCount;
 inline constexpr size_t kTextListSize = 10;  // status_text and subst: elements 0 to 9
-inline constexpr size_t kLogoImageSize = 1002;
 
 // Adds every named field that the block lacks (numbers 0, texts "", ten empty
 // texts) and checks the kinds of those it has. A field of the wrong kind, a
-// list of more than ten texts or a logo_image over 1002 bytes is the
+// list of more than ten texts or a logo_image over kLogoImageSize bytes is the
 // platform's "Type mismatch" report naming the field.
 void complete_block(vpc::Block& block);
 

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "common/module.h"
+#include "common/protocol.h"
 #include "common/shared_block.h"
 #include "driver/lesson_error.h"
 #include "driver/sign_in.h"
@@ -103,7 +104,7 @@ class Driver {
     b.slot(0) = script.subst01[0];
     b.slot(1) = script.subst01[1];
     b.prompt_text = script.prompt_text;
-    b.prompt_pos = "2579";
+    b.prompt_pos = kPromptPos80;
     b.set_flag(b.mono_flag, script.mono);
     b.set_flag(b.display_flag2, script.display_flag2);
     b.set_flag(b.quit_flag, false);
@@ -147,22 +148,9 @@ class Driver {
   }
 
   static void set_learner(SharedBlock& b, const std::string& field, const std::string& text) {
-    if (field == "learner_a")
-      b.learner_a = text;
-    else if (field == "learner_b")
-      b.learner_b = text;
-    else if (field == "learner_c")
-      b.learner_c = text;
-    else if (field == "learner_d")
-      b.learner_d = text;
-    else if (field == "learner_e")
-      b.learner_e = text;
-    else if (field == "learner_f")
-      b.learner_f = text;
-    else if (field == "learner_sex")
-      b.learner_sex = text;
-    else
-      throw LessonError("no learner field " + field);
+    const LearnerField* f = learner_field_named(field);
+    if (!f) throw LessonError("no learner field " + field);
+    learner_text(b, *f) = text;
   }
 
   [[noreturn]] void start_frame(vpc::Machine& m, size_t i) const {
@@ -261,15 +249,13 @@ long driver_frame(const vpc::Block& block) {
 
 void show_prompt(vpc::Machine& m) {
   SharedBlock b(m.block);
-  if ((round16(b.pause_code, "pause_code") & 15) == 0 || b.prompt_text.empty()) return;
-  const std::string& pos = b.prompt_pos;
-  if (pos.size() != 4) return;
-  const int row = static_cast<int>(numeric_value(pos.substr(0, 2)));
-  const int col = static_cast<int>(numeric_value(pos.substr(2, 2)));
+  if (pause_mode(b.pause_code) == 0 || b.prompt_text.empty()) return;
+  // Only a whole "RRCC" text is a position the driver shows a prompt at.
+  if (b.prompt_pos.size() != 4) return;
+  const PromptPosition pos = prompt_position(b.prompt_pos);
   vpc::Screen& s = m.screen;
-  const int width = s.mode() == vpc::Mode::graphics ? vpc::kGraphicsCols : s.width();
-  if (row < 1 || row > vpc::kRows || col < 1 || col > width) return;
-  const std::string shown = b.prompt_text.substr(0, static_cast<size_t>(width - col + 1));
+  if (!on_screen(pos, s)) return;
+  const std::string shown = b.prompt_text.substr(0, static_cast<size_t>(screen_columns(s) - pos.col + 1));
   const vpc::Cursor cursor = s.cursor();
   const int fg = s.foreground(), bg = s.background();
   const uint8_t gtext = s.graphics_text_colour();
@@ -278,7 +264,7 @@ void show_prompt(vpc::Machine& m) {
   } else {
     s.set_colours(31);  // bright white, blinking
   }
-  s.move_cursor(row, col);
+  s.move_cursor(pos.row, pos.col);
   s.put_text(shown);
   s.set_colours(fg, bg);
   s.set_graphics_text_colour(gtext);

@@ -7,6 +7,7 @@
 
 #include "common/shared_block.h"
 #include "driver/lesson_error.h"
+#include "modules/registry.h"
 #include "platform/error.h"
 #include "tests/testkit.h"
 
@@ -43,7 +44,8 @@ struct Fixture {
     auto plan = std::make_shared<const LessonPlan>(load_lesson(dir.path()));
     vpc::ProgramTable t;
     t.add(kDriverProgram, make_driver(plan, std::move(options)));
-    for (const auto& name : module_names()) {
+    for (const ModuleSpec* spec : module_specs()) {
+      const std::string name = spec->name;
       t.add(name, [this, name](vpc::Machine& machine) {
         started.push_back({name, machine.block});
         SharedBlock b(machine.block);

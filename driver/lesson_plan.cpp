@@ -42,7 +42,7 @@ LessonPlan load_lesson(const fs::path& folder) {
     } catch (const std::exception& e) {
       throw LessonError(where(plan.script.file_name, 0, std::string("logo: ") + e.what()));
     }
-    check_image_block(plan.logo, 1002, where(logo.string(), 0, "logo image"));
+    check_image_block(plan.logo, kLogoImageSize, where(logo.string(), 0, "logo image"));
   }
   return plan;
 }

@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "common/module_files.h"
+#include "common/module_spec.h"
 #include "driver/frame_index.h"
 #include "driver/lesson_script.h"
 #include "platform/block.h"
@@ -14,17 +16,7 @@
 namespace lesson {
 
 inline constexpr const char* kScriptFile = "lesson.toml";
-inline constexpr const char* kRecordFile = "un3a.dat";
 inline constexpr const char* kIndexFile = "un3a.idx";
-inline constexpr const char* kHelpFile = "help.dat";
-inline constexpr const char* kMarkerFile = "ZEBI.scr";
-inline constexpr const char* kRoutineFile = "clrwnd2.bin";
-inline constexpr size_t kMarkerImageSize = 102;
-
-struct ImageSize {
-  int width = 0;   // pixels
-  int height = 0;  // pixel rows
-};
 
 // Checks an image block of the four-colour screen (word width in bits, word
 // height, packed rows) against its buffer size and its own header; a fault is

@@ -10,23 +10,12 @@
 #include <set>
 #include <sstream>
 
+#include "common/protocol.h"
 #include "driver/lesson_error.h"
+#include "modules/registry.h"
 #include "platform/cp437.h"
 
 namespace lesson {
-
-const std::vector<std::string>& module_names() {
-  static const std::vector<std::string> names = {"sheetedit", "tabledemo", "gframe",  "choiceq", "splitframe",
-                                                 "wframe",    "yesnoq",    "persona", "persona2"};
-  return names;
-}
-
-bool is_module(std::string_view name) {
-  const auto& n = module_names();
-  return std::find(n.begin(), n.end(), name) != n.end();
-}
-
-bool reads_lesson_file(std::string_view module) { return module != "persona" && module != "persona2"; }
 
 std::string ScriptFrame::name(size_t index) const {
   if (!label.empty()) return label;
@@ -105,12 +94,6 @@ std::string file_name_in_folder(const Reader& r, const toml::node& v, const std:
   return name;
 }
 
-std::string known_modules() {
-  std::string s;
-  for (const auto& m : module_names()) s += (s.empty() ? "" : ", ") + m;
-  return s;
-}
-
 }  // namespace
 
 LessonScript parse_lesson_script(std::string_view toml_text, const std::string& file_name) {
@@ -182,13 +165,9 @@ LessonScript parse_lesson_script(std::string_view toml_text, const std::string& 
         const std::string key(k.str());
         if (key == "field") {
           field = r.text(v, key);
-          if (field.size() == 1 && field[0] >= 'a' && field[0] <= 'f') {
-            q.field = "learner_" + field;
-          } else if (field == "sex") {
-            q.field = "learner_sex";
-          } else {
-            r.error(v, "field must be one of a, b, c, d, e, f or sex, not \"" + field + "\"");
-          }
+          const LearnerField* f = learner_field_by_key(field);
+          if (!f) r.error(v, "field must be one of " + learner_keys() + ", not \"" + field + "\"");
+          q.field = f->field;
         } else if (key == "prompt") {
           q.prompt = r.text(v, key);
         } else if (key == "max") {
@@ -224,8 +203,8 @@ LessonScript parse_lesson_script(std::string_view toml_text, const std::string& 
         if (!valid_label(f.label)) r.error(v, "\"" + f.label + "\" is not a frame label (letters, digits, - and _)");
       } else if (key == "module") {
         f.module = r.text(v, key);
-        if (!is_module(f.module))
-          r.error(v, "unknown module \"" + f.module + "\" (the modules are " + known_modules() + ")");
+        if (!find_module(f.module))
+          r.error(v, "unknown module \"" + f.module + "\" (the modules are " + module_list() + ")");
       } else if (key == "layout") {
         f.layout = r.text(v, key);
       } else if (key == "args") {
@@ -244,7 +223,7 @@ LessonScript parse_lesson_script(std::string_view toml_text, const std::string& 
       }
     }
     if (f.module.empty()) r.error(n, "the frame needs a module");
-    if (reads_lesson_file(f.module) && f.label.empty())
+    if (find_module(f.module)->reads_lesson_file && f.label.empty())
       r.error(n, "a " + f.module + " frame needs the label of its frame in the lesson source");
     if (f.closing) {
       if (have_closing) r.error(n, "only one frame can be the closing frame");

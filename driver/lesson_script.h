@@ -40,12 +40,6 @@
 
 namespace lesson {
 
-// The modules a frame may name.
-const std::vector<std::string>& module_names();
-bool is_module(std::string_view name);
-// Does the module read frame text from the lesson file (and so need a label)?
-bool reads_lesson_file(std::string_view module);
-
 struct LearnerQuestion {
   std::string field;   // the shared-block field: learner_a .. learner_f, learner_sex
   std::string prompt;  // code page 437

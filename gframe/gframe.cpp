@@ -10,12 +10,11 @@
 
 #include "common/frame_text.h"
 #include "common/module.h"
+#include "common/protocol.h"
 #include "platform/error.h"
 
 namespace lesson {
 namespace {
-
-constexpr size_t kMarkerBufferSize = 102;
 
 class GraphicsFrame {
  public:
@@ -23,7 +22,7 @@ class GraphicsFrame {
 
   [[noreturn]] void run() {
     mod_.bind_record();
-    marker_name_ = b_.data_drive + ":ZEBI" + ".scr";
+    marker_name_ = b_.data_drive + ":" + kMarkerFile;
     marker_size_ = m_.load_memory_image(marker_name_, marker_);
 
     text_row_ = mod_.whole(b_.frame_arg1, "frame_arg1");
@@ -54,7 +53,7 @@ class GraphicsFrame {
     m_.screen.fill_box(8 * text_col_ - 10, 8 * text_row_ - 9, 319, 199, 0);
     draw_text();
 
-    if (b_.frame_arg3 != "NOPROMPT") mod_.finish(b_.default_pause, "2539");
+    if (b_.frame_arg3 != "NOPROMPT") mod_.finish(b_.default_pause, kPromptPos40);
     mod_.return_now();
   }
 
@@ -105,7 +104,7 @@ class GraphicsFrame {
   Module mod_;
   vpc::Machine& m_;
   SharedBlock& b_;
-  std::array<uint8_t, kMarkerBufferSize> marker_{};
+  std::array<uint8_t, kMarkerImageSize> marker_{};
   size_t marker_size_ = 0;
   std::string marker_name_;
   LineBuffer text_;
@@ -116,5 +115,18 @@ class GraphicsFrame {
 }  // namespace
 
 void run_gframe(vpc::Machine& machine) { GraphicsFrame(machine).run(); }
+
+namespace {
+
+constexpr LoadedFile kFiles[] = {{kMarkerFile, LoadedFile::Kind::image, kMarkerImageSize, "marker image"}};
+// Layouts 1 and 2 set up the graphics page; any other draws on the page the frame before left.
+std::optional<ScreenKind> screen_after(const std::string& layout) {
+  if (layout == "1" || layout == "2") return ScreenKind::graphics;
+  return std::nullopt;
+}
+
+}  // namespace
+
+const ModuleSpec gframe_spec = {"gframe", run_gframe, true, kFiles, screen_after, check_gframe};
 
 }  // namespace lesson

@@ -1,10 +1,15 @@
 // gframe: one of the lesson's frame programs.
 #pragma once
 
+#include "common/module_spec.h"
 #include "platform/machine.h"
 
 namespace lesson {
 
 void run_gframe(vpc::Machine& machine);
+
+extern const ModuleSpec gframe_spec;
+// The content of a gframe frame against its screen, for `lesson check`.
+void check_gframe(FrameCheck& check);
 
 }  // namespace lesson

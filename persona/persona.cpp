@@ -2,6 +2,7 @@
 #include "persona/persona.h"
 
 #include "common/module.h"
+#include "common/protocol.h"
 
 namespace lesson {
 namespace {
@@ -11,17 +12,10 @@ void copy_slots(vpc::Machine& machine, bool all_six) {
   mod.run_pending_pause();
   mod.quit_check();
   SharedBlock& b = mod.block;
-  b.slot(2) = b.learner_a;
-  b.slot(3) = b.learner_b;
-  b.slot(4) = b.learner_c;
-  b.slot(5) = b.learner_d;
-  if (all_six) {
-    b.slot(6) = b.learner_e;
-    b.slot(7) = b.learner_f;
-    // Exactly one upper-case M; every other text, "m" included, is her/her.
-    const bool male = b.learner_sex == "M";
-    b.slot(8) = male ? "his" : "her";
-    b.slot(9) = male ? "him" : "her";
+  for (const LearnerField& f : kLearnerFields) {
+    if (!all_six && !f.persona2) continue;
+    const auto texts = slot_texts(f, learner_text(b, f));
+    for (int i = 0; i < f.slots; ++i) b.slot(f.slot + i) = texts[static_cast<size_t>(i)];
   }
   b.pause_code = 0;
   mod.return_now();
@@ -31,5 +25,8 @@ void copy_slots(vpc::Machine& machine, bool all_six) {
 
 void run_persona(vpc::Machine& machine) { copy_slots(machine, true); }
 void run_persona2(vpc::Machine& machine) { copy_slots(machine, false); }
+
+const ModuleSpec persona_spec = {"persona", run_persona, false, {}, keeps_screen, check_persona};
+const ModuleSpec persona2_spec = {"persona2", run_persona2, false, {}, keeps_screen, check_persona2};
 
 }  // namespace lesson

@@ -62,7 +62,7 @@ void HelpPage::prepare_help_page() {
   lines_.lines.clear();
 
   mod_.m.close_records();
-  const std::string help_name = mod_.block.data_drive + ":help.dat";
+  const std::string help_name = mod_.block.data_drive + ":" + kHelpFile;
   bool opened = false;
   // The one report a program handles itself: without help.dat the learner
   // still has the worksheet, so the page says what is missing instead.
@@ -79,7 +79,7 @@ void HelpPage::prepare_help_page() {
     read_help_text();
     mod_.m.close_records();
   }
-  mod_.m.open_records(mod_.block.lesson_path + "un3a.dat", kRecordLength);
+  mod_.m.open_records(mod_.block.lesson_path + kRecordFile, kRecordLength);
 
   if (lines_.line_count() > kHelpMaxLines) lines_.lines.resize(kHelpMaxLines);
   show_lines_as_is(mod_, lines_, kHelpFirstRow, kHelpCol);

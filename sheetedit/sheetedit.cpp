@@ -2,6 +2,7 @@
 #include "sheetedit/sheetedit.h"
 
 #include "common/module.h"
+#include "common/protocol.h"
 #include "sheetedit/worksheet.h"
 
 namespace lesson {
@@ -17,7 +18,16 @@ void run_sheetedit(vpc::Machine& machine) {
   sheet.run_worksheet_frame();
 
   mod.fg(15);
-  mod.finish(mod.block.default_pause, "2579");
+  mod.finish(mod.block.default_pause, kPromptPos80);
 }
+
+namespace {
+
+constexpr LoadedFile kFiles[] = {kClearWindowRoutine, {kHelpFile, LoadedFile::Kind::records, 0, "the help text"}};
+std::optional<ScreenKind> screen_after(const std::string&) { return ScreenKind::text80; }
+
+}  // namespace
+
+const ModuleSpec sheetedit_spec = {"sheetedit", run_sheetedit, true, kFiles, screen_after, check_sheetedit};
 
 }  // namespace lesson

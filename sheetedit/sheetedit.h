@@ -2,10 +2,15 @@
 // with a line editor, a help page on writing behind F2).
 #pragma once
 
+#include "common/module_spec.h"
 #include "platform/machine.h"
 
 namespace lesson {
 
 void run_sheetedit(vpc::Machine& machine);
+
+extern const ModuleSpec sheetedit_spec;
+// The content of a sheetedit frame against its screen, for `lesson check`.
+void check_sheetedit(FrameCheck& check);
 
 }  // namespace lesson

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/module.h"
+#include "common/protocol.h"
 
 namespace lesson {
 namespace {
@@ -122,7 +123,7 @@ struct Frame {
       }
     }
 
-    mod.finish(mod.block.default_pause, "2579");
+    mod.finish(mod.block.default_pause, kPromptPos80);
   }
 };
 
@@ -132,5 +133,13 @@ void run_splitframe(vpc::Machine& machine) {
   Frame frame(machine);
   frame.run();
 }
+
+namespace {
+
+std::optional<ScreenKind> screen_after(const std::string&) { return ScreenKind::text80; }
+
+}  // namespace
+
+const ModuleSpec splitframe_spec = {"splitframe", run_splitframe, true, {}, screen_after, check_splitframe};
 
 }  // namespace lesson

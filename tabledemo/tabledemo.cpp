@@ -7,8 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "common/frame_check.h"
 #include "common/frame_text.h"
 #include "common/module.h"
+#include "common/protocol.h"
 
 namespace lesson {
 namespace {
@@ -68,7 +70,7 @@ class TableDemo {
     }
 
     mod_.fg(15);
-    mod_.finish(b_.default_pause, "2579");
+    mod_.finish(b_.default_pause, kPromptPos80);
   }
 
  private:
@@ -196,5 +198,18 @@ class TableDemo {
 }  // namespace
 
 void run_tabledemo(vpc::Machine& machine) { TableDemo(machine).run(); }
+
+namespace {
+
+constexpr LoadedFile kFiles[] = {kClearWindowRoutine};
+// Layout 1 sets up the 80-column screen; layout 2 writes below what the frame before left.
+std::optional<ScreenKind> screen_after(const std::string& layout) {
+  if (whole_number(layout) == 1) return ScreenKind::text80;
+  return std::nullopt;
+}
+
+}  // namespace
+
+const ModuleSpec tabledemo_spec = {"tabledemo", run_tabledemo, true, kFiles, screen_after, check_tabledemo};
 
 }  // namespace lesson

@@ -2,10 +2,15 @@
 // joined by arrows, with the frame's text below it.
 #pragma once
 
+#include "common/module_spec.h"
 #include "platform/machine.h"
 
 namespace lesson {
 
 void run_tabledemo(vpc::Machine& machine);
+
+extern const ModuleSpec tabledemo_spec;
+// The content of a tabledemo frame against its screen, for `lesson check`.
+void check_tabledemo(FrameCheck& check);
 
 }  // namespace lesson

@@ -127,6 +127,9 @@ TEST(Check, BrokenLessonsAreReported) {
       {"closing frame on the previous screen",
        kPage + frame("q", "choiceq", "args = ['ABC', 'A', '14', '3']\nclosing = true"),
        kPageSrc + "@frame q\nOne?\n>\n", "the closing frame draws over the screen the frame before left", "q", 0},
+      {"gframe block past the line buffer", frame("g", "gframe", "layout = '2'\nargs = ['1', '3']"),
+       "@frame g\n" + lines(86, "x"),
+       "the frame fails here: Subscript out of range: the text block from record 1 has more than 85 lines", "g", 1},
       {"blank line in a reflowed text", frame("g", "gframe", "layout = '1'\nargs = ['5', '3', '', 'WRAP']"),
        "@frame g\nOne\n\nAnother line\n", "the blank line before this one is wider than the text (37 columns)", "g", 3},
   };

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/runner.h"
+#include "common/protocol.h"
 #include "driver/lesson_error.h"
 #include "frontends/render.h"
 #include "platform/dump.h"
@@ -78,9 +79,7 @@ ShotsResult take_shots(const fs::path& lesson_dir, const fs::path& key_script, c
     const long f = driver_frame(machine.block);
     s.frame = f < 0 ? "sign-in" : plan->script.frames.at(static_cast<size_t>(f)).name(static_cast<size_t>(f));
     // A pause still pending: the screen is the one the frame before left.
-    const vpc::Value* pause = machine.block.find("pause_code");
-    s.pending_pause =
-        running != kDriverProgram && pause && std::holds_alternative<float>(*pause) && std::get<float>(*pause) != 0.0f;
+    s.pending_pause = running != kDriverProgram && pause_pending(machine.block);
     write_file(out_dir / (s.name + ".txt"), dump);
     vpc::write_png(vpc::render_screen(machine.screen), out_dir / (s.name + ".png"));
     result.shots.push_back(s);

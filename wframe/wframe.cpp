@@ -7,6 +7,7 @@
 
 #include "common/frame_text.h"
 #include "common/module.h"
+#include "common/protocol.h"
 
 namespace lesson {
 namespace {
@@ -78,7 +79,7 @@ struct Frame {
     }
 
     mod.colours(15, 0);
-    mod.finish(mod.block.default_pause, "2579");
+    mod.finish(mod.block.default_pause, kPromptPos80);
   }
 };
 
@@ -88,5 +89,14 @@ void run_wframe(vpc::Machine& machine) {
   Frame frame(machine);
   frame.run();
 }
+
+namespace {
+
+constexpr LoadedFile kFiles[] = {kClearWindowRoutine};
+std::optional<ScreenKind> screen_after(const std::string&) { return ScreenKind::text80; }
+
+}  // namespace
+
+const ModuleSpec wframe_spec = {"wframe", run_wframe, true, kFiles, screen_after, check_wframe};
 
 }  // namespace lesson

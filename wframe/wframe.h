@@ -1,10 +1,15 @@
 // wframe: one of the lesson's frame programs.
 #pragma once
 
+#include "common/module_spec.h"
 #include "platform/machine.h"
 
 namespace lesson {
 
 void run_wframe(vpc::Machine& machine);
+
+extern const ModuleSpec wframe_spec;
+// The content of a wframe frame against its screen, for `lesson check`.
+void check_wframe(FrameCheck& check);
 
 }  // namespace lesson

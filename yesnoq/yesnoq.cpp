@@ -9,6 +9,7 @@
 
 #include "common/frame_text.h"
 #include "common/module.h"
+#include "common/protocol.h"
 #include "platform/error.h"
 
 namespace lesson {
@@ -48,7 +49,7 @@ class YesNoQuestion {
       mod_.put("Y");
     }
     show_block(22, 3);
-    mod_.finish(b_.default_pause, "2539");
+    mod_.finish(b_.default_pause, kPromptPos40);
   }
 
  private:
@@ -101,5 +102,13 @@ class YesNoQuestion {
 }  // namespace
 
 void run_yesnoq(vpc::Machine& machine) { YesNoQuestion(machine).run(); }
+
+namespace {
+
+std::optional<ScreenKind> screen_after(const std::string&) { return ScreenKind::graphics; }
+
+}  // namespace
+
+const ModuleSpec yesnoq_spec = {"yesnoq", run_yesnoq, true, {}, screen_after, check_yesnoq};
 
 }  // namespace lesson
