@@ -9,6 +9,7 @@
 #include "app/programs.h"
 #include "common/protocol.h"
 #include "driver/lesson_error.h"
+#include "driver/saved_places.h"
 #include "frontends/render.h"
 #include "frontends/terminal.h"
 #include "platform/cp437.h"
@@ -126,7 +127,8 @@ namespace {
 
 const char* kUsage =
     "usage: lesson [--lesson DIR] [--window | --terminal | --headless --keys SCRIPT]\n"
-    "              [--name TEXT] [--sex M|F] [--learner FIELD=TEXT]... [--dump FILE] [--png FILE] [--real-time]\n"
+    "              [--name TEXT] [--sex M|F] [--learner FIELD=TEXT]... [--fresh]\n"
+    "              [--dump FILE] [--png FILE] [--real-time]\n"
     "       lesson build SRC|DIR [--out FILE]\n"
     "       lesson check DIR\n"
     "       lesson shots DIR --keys SCRIPT --out OUTDIR [learner options]\n"
@@ -139,6 +141,7 @@ struct PlayOptions {
   FrontKind front = FrontKind::automatic;
   std::string keys, dump, png;
   bool real_time = false;
+  bool fresh = false;
   std::map<std::string, std::string> learner;
 };
 
@@ -171,6 +174,8 @@ bool parse(const std::vector<std::string>& args, PlayOptions& o, std::string& er
       if (!value(o.png)) return false;
     } else if (a == "--real-time") {
       o.real_time = true;
+    } else if (a == "--fresh") {
+      o.fresh = true;
     } else if (a == "--name" || a == "--sex" || a == "--learner") {
       if (!value(v) || !learner_option(a, v, o.learner, &error)) return false;
     } else {
@@ -254,7 +259,11 @@ int run_lesson_command(const std::vector<std::string>& args, const fs::path& exe
   vpc::Machine m;
   m.set_front_end(front.get());
   if (script) script->start(m.keyboard);
-  const vpc::ProgramTable table = lesson_table(plan, DriverOptions{o.learner});
+  DriverOptions driver_options{o.learner};
+  // A replay of a key script is no learner's visit: only interactive runs keep places.
+  std::vector<std::string> notices;
+  if (!script) use_saved_places(driver_options, *plan, saved_places_folder(), o.fresh, &notices);
+  const vpc::ProgramTable table = lesson_table(plan, driver_options);
   std::string running = kDriverProgram;
   int status = kExitSwitched;
   std::string message;
@@ -292,6 +301,7 @@ int run_lesson_command(const std::vector<std::string>& args, const fs::path& exe
     std::fprintf(stderr, "lesson: %s\n", e.what());
     return kExitUsage;
   }
+  for (const std::string& n : notices) std::fprintf(stderr, "lesson: %s\n", n.c_str());
   if (status != kExitSwitched) std::fprintf(stderr, "%s\n", message.c_str());
   return status;
 }

@@ -3,8 +3,12 @@
 // headless with a key script.
 //
 //   lesson [--lesson DIR] [--window | --terminal | --headless --keys SCRIPT]
-//          [--name TEXT] [--sex M|F] [--learner FIELD=TEXT]...
+//          [--name TEXT] [--sex M|F] [--learner FIELD=TEXT]... [--fresh]
 //          [--dump FILE] [--png FILE] [--real-time]
+//
+// In a window or the terminal the learner's place is kept at every frame
+// boundary (driver/saved_places.h) and offered on the next start; --fresh
+// skips the offer.
 //
 // Exit status: 0 the lesson reached its end; 1 the platform's report
 // ("program: message"); 2 bad usage or a faulty lesson; 3 the key script ran

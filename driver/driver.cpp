@@ -31,19 +31,21 @@ class Driver {
   void operator()(vpc::Machine& m) const {
     stop_watching(m);  // the frame that watched has ended
     if (!frame_field(m.block)) {
-      if (options_.resume) {
+      std::optional<Progress> resume = options_.resume;
+      if (resume) {
         std::string why;
-        if (!progress_fits(*options_.resume, *plan_, &why)) throw LessonError(why);
-        start_lesson(m, &options_.resume->block);
-        restore_progress_fields(options_.resume->block, m.block);
+        if (!progress_fits(*resume, *plan_, &why)) throw LessonError(why);
+      }
+      start_lesson(m, resume);
+      if (resume) {
+        restore_progress_fields(resume->block, m.block);
         SharedBlock b(m.block);
         b.pause_code = 0;
         b.set_flag(b.quit_flag, false);
-        const size_t at = resume_start(plan_->script, static_cast<size_t>(options_.resume->frame));
+        const size_t at = resume_start(plan_->script, static_cast<size_t>(resume->frame));
         boundary(m, at);
         start_frame(m, at);
       }
-      start_lesson(m, nullptr);
       boundary(m, 0);
       start_frame(m, 0);
     }
@@ -80,8 +82,10 @@ class Driver {
     if (options_.on_frame_boundary) options_.on_frame_boundary(Progress{lesson_identity(*plan_), static_cast<long>(next), m.block});
   }
 
-  // With resumed, the learner fields come from that block and nobody is asked.
-  void start_lesson(vpc::Machine& m, const vpc::Block* resumed) const {
+  // With a resume, the learner fields come from its block and nobody is
+  // asked; otherwise a saved place of the learner, once the name is known,
+  // may become the resume.
+  void start_lesson(vpc::Machine& m, std::optional<Progress>& resume) const {
     const LessonScript& script = plan_->script;
     if (m.drives.drives().empty()) {
       m.drives.map('A', plan_->folder);
@@ -123,8 +127,8 @@ class Driver {
     std::vector<LearnerQuestion> ask;
     for (const auto& q : script.learner) {
       auto given = given_fields.find(q.field);
-      if (resumed) {
-        if (!resumed->find(q.field) && given == given_fields.end())
+      if (resume) {
+        if (!resume->block.find(q.field) && given == given_fields.end())
           throw LessonError("the progress record lacks the learner's " + q.field);
       } else if (given == given_fields.end()) {
         ask.push_back(q);
@@ -133,8 +137,21 @@ class Driver {
       }
     }
     for (const auto& [field, text] : given_fields) set_learner(b, field, text);
+    if (!resume && options_.saved_place) {
+      auto name = given_fields.find(kLearnerNameField);
+      if (name != given_fields.end()) {
+        run_sign_in(m, script.title, {});
+        if (offer_saved_place(m, name->second, resume)) ask.clear();
+      }
+    }
     if (!ask.empty()) {
-      for (const auto& [field, text] : run_sign_in(m, script.title, ask)) set_learner(b, field, text);
+      const AfterAnswer after = [&](const std::map<std::string, std::string>& answers, const std::string& field) {
+        return options_.saved_place && field == kLearnerNameField &&
+               offer_saved_place(m, answers.at(field), resume);
+      };
+      for (const auto& [field, text] : run_sign_in(m, script.title, ask, after)) set_learner(b, field, text);
+    }
+    if (!ask.empty() && !resume) {
       const std::string begin = "Press SPACE to begin the lesson";
       m.screen.set_colours(15, 1);
       m.screen.move_cursor(25, 79 - static_cast<int>(begin.size()) - 2, 0);
@@ -145,6 +162,48 @@ class Driver {
 
     if (m.records_open()) m.close_records();
     m.open_records(b.lesson_path + kRecordFile, 40);
+  }
+
+  // On the sign-in screen: a saved place of this learner is offered (C goes
+  // on there, F starts afresh); a damaged one is said in one line and the
+  // lesson starts afresh. True when the learner goes on from the saved place.
+  bool offer_saved_place(vpc::Machine& m, const std::string& name, std::optional<Progress>& resume) const {
+    SavedPlace saved = options_.saved_place(name);
+    auto& s = m.screen;
+    auto say = [&](int row, int fg, const std::string& text) {
+      s.set_colours(fg, 1);
+      s.move_cursor(row, 1, 0);
+      s.put_text(std::string(79, ' '));
+      s.move_cursor(row, 5, 0);
+      s.put_text(text.substr(0, 75));
+    };
+    std::string why;
+    if (saved.progress && !progress_fits(*saved.progress, *plan_, &why)) {
+      saved.notice = "Your saved place could not be used (" + why + "); the lesson starts afresh.";
+      saved.progress.reset();
+    }
+    if (!saved.progress) {
+      if (!saved.notice.empty()) say(21, 14, saved.notice);
+      return false;
+    }
+    say(21, 14, "Welcome back, " + name + ". Your place in this lesson was kept.");
+    show_sign_in_help(m, "Press C to continue where you left off, or F to start afresh.");
+    for (;;) {
+      int c = m.wait_key();
+      if (c == 0) {
+        m.wait_key();
+        c = -1;
+      }
+      if (c == 'c' || c == 'C') {
+        resume = std::move(saved.progress);
+        return true;
+      }
+      if (c == 'f' || c == 'F') {
+        say(21, 7, "");
+        return false;
+      }
+      m.beep();
+    }
   }
 
   static void set_learner(SharedBlock& b, const std::string& field, const std::string& text) {

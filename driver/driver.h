@@ -27,6 +27,17 @@ inline constexpr const char* kEndProgram = "exit";
 inline constexpr const char* kDriverFrameField = "driver_frame";           // index of the frame started last, -1 before
 inline constexpr const char* kDriverClosingField = "driver_closing_runs";  // how often the closing frame started
 
+// The learner field whose text names the learner (the first name) for a
+// saved place.
+inline constexpr const char* kLearnerNameField = "learner_a";
+
+// What a store of saved places knows of one learner: a place to offer, or a
+// notice in one line on why there is none (a damaged record), or nothing.
+struct SavedPlace {
+  std::optional<Progress> progress;
+  std::string notice;
+};
+
 struct DriverOptions {
   // Learner data given beforehand, by shared-block field (learner_a ..
   // learner_f, learner_sex), in code page 437; the sign-in screen asks only
@@ -50,6 +61,10 @@ struct DriverOptions {
   // resumed frame shows at once. A record of another lesson or of a frame the
   // script lacks is a LessonError (check it first with progress_fits).
   std::optional<Progress> resume;
+  // Asked once the learner's name (kLearnerNameField) is known, when there
+  // is no resume: a saved place is offered on the sign-in screen, to continue
+  // there or start afresh.
+  std::function<SavedPlace(const std::string& learner_name)> saved_place;
 };
 
 // The identity that progress records carry: the lesson's title, or its

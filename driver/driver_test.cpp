@@ -268,7 +268,7 @@ label = "a"
 module = "wframe"
 )";
   // Enter on an empty name beeps; the sixth letter beeps; x is no choice.
-  Fixture f(script, "{Enter}Sx{Backspace}amuel{Enter}xf{Space}");
+  Fixture f(script, "{Enter}Sx{Backspace}amuel{Enter}xf{Enter}{Space}");
   f.play(DriverOptions{{{"learner_b", "Box"}}});
   ASSERT_EQ(f.started.size(), 1u);
   const vpc::Block& b = f.started[0].block;
@@ -402,6 +402,87 @@ TEST(Driver, ARecordOfAnotherLessonOrFrameIsNotResumed) {
   o.resume = Progress{"Test lesson", 9, {}};
   const vpc::ProgramTable t = f.table(o);
   EXPECT_THROW(vpc::run_until(t, f.m, kDriverProgram, kEndProgram, 10), LessonError);
+}
+
+TEST(Driver, SignInGoesBackWithUpOrEsc) {
+  const std::string script = R"toml(
+[[learner]]
+field = "a"
+prompt = "Name"
+[[learner]]
+field = "b"
+prompt = "Product"
+[[learner]]
+field = "sex"
+prompt = "his (M) or her (F)"
+choices = "MF"
+[[frame]]
+label = "a"
+module = "wframe"
+)toml";
+  // Esc on the first question beeps; Up from the product brings the name
+  // back to change; Esc from the choice brings the product back; the choice
+  // takes its letter and then Enter, as the help line says.
+  Fixture f(script, "{Esc}Sam{Enter}Bo{Up}{Backspace}{Backspace}{Backspace}Tim{Enter}Box{Enter}{Esc}es{Enter}mf{Enter}");
+  bool hint_seen = false;
+  f.front.on_wait = [&](const vpc::Screen& s) {
+    hint_seen = hint_seen || s.row_text(0, 11).find("M or F, then Enter") != std::string::npos;
+  };
+  f.play();
+  ASSERT_EQ(f.started.size(), 1u);
+  const vpc::Block& b = f.started[0].block;
+  EXPECT_EQ(Fixture::text(b, "learner_a"), "Tim");
+  EXPECT_EQ(Fixture::text(b, "learner_b"), "Boxes");
+  EXPECT_EQ(Fixture::text(b, "learner_sex"), "F");  // the last letter typed
+  EXPECT_EQ(f.m.beeps(), 1);
+  EXPECT_TRUE(hint_seen);
+  EXPECT_NE(f.m.screen.row_text(0, 7).find("Tim "), std::string::npos);
+}
+
+TEST(Driver, OffersTheLearnersSavedPlace) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    SavedPlace saved;
+    std::vector<std::string> started;
+    const char* row21;
+  };
+  vpc::Block kept;
+  kept.add("learner_a", std::string("Sam"));
+  kept.add("subst", vpc::TextList(10, "kept"));
+  const Progress at_persona{"Test lesson", 2, kept};
+  const std::vector<std::string> all = {"wframe", "choiceq", "persona", "gframe"};
+  const Case cases[] = {
+      {"continue", "Sam{Enter}xC", {at_persona, ""}, {"persona", "gframe"}, "Welcome back, Sam."},
+      {"afresh", "Sam{Enter}F", {at_persona, ""}, all, ""},
+      {"damaged", "Sam{Enter}", {std::nullopt, "Your saved place is damaged."}, all, "Your saved place is damaged."},
+      {"another lesson", "Sam{Enter}", {Progress{"Other", 1, kept}, ""}, all, "could not be used"},
+      {"none", "Sam{Enter}", {}, all, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f(kThreeFrames, c.keys);
+    std::string asked;
+    DriverOptions o;
+    o.saved_place = [&](const std::string& name) {
+      asked = name;
+      return c.saved;
+    };
+    f.play(o);
+    EXPECT_EQ(asked, "Sam");
+    std::vector<std::string> started;
+    for (const auto& s : f.started) started.push_back(s.program);
+    EXPECT_EQ(started, c.started);
+    EXPECT_EQ(f.front.remaining(), 0u);
+    if (*c.row21) EXPECT_NE(f.m.screen.row_text(0, 21).find(c.row21), std::string::npos) << f.m.screen.row_text(0, 21);
+  }
+  // A name given beforehand: the offer comes before any question.
+  Fixture g(kThreeFrames, "C");
+  DriverOptions o{{{"learner_a", "Sam"}}};
+  o.saved_place = [&](const std::string&) { return SavedPlace{at_persona, ""}; };
+  g.play(o);
+  ASSERT_EQ(g.started.size(), 2u);
+  EXPECT_EQ(std::get<vpc::TextList>(*g.started[1].block.find("subst"))[4], "kept");
 }
 
 TEST(Driver, AFaultyLessonIsNamed) {

@@ -65,13 +65,6 @@ int text_cell_colour(const Screen& s, int row, int col) {
   return value;
 }
 
-bool blank_cell(const Screen& s, int row, int col) {
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x)
-      if (s.pixel(col * 8 + x, row * 8 + y) & 3) return false;
-  return true;
-}
-
 // The colour of a 4 x 4 block of pixels. Thin lines must survive the scaling,
 // so a colour other than the background wins once it covers a quarter of the
 // block (a one-pixel line through it).
@@ -100,40 +93,19 @@ void compose_graphics(const Screen& s, std::vector<TermCell>& cells) {
       const uint32_t low = rgb[static_cast<size_t>(block_colour(s, c * 4, r * 8 + 4))];
       cells[static_cast<size_t>(r * kViewCols + c)] = up == low ? blank(up) : TermCell{kUpperHalf, up, low, false};
     }
-  // Text on the graphics screen would be unreadable as blocks. A run of
-  // characters (with single blank cells between words) is written as text
-  // from the run's left edge, one terminal cell per character, and the rest of
-  // the run's width is left in the background colour.
-  for (int r = 0; r < kViewRows; ++r) {
-    int c = 0;
-    while (c < kGraphicsCols) {
-      if (text_cell_colour(s, r, c) == 0) {
-        ++c;
-        continue;
-      }
-      const int start = c;
-      int end = c;  // one past the last character cell of the run
-      while (c < kGraphicsCols) {
-        if (text_cell_colour(s, r, c) != 0) {
-          end = ++c;
-        } else if (blank_cell(s, r, c) && c + 1 < kGraphicsCols && text_cell_colour(s, r, c + 1) != 0) {
-          ++c;
-        } else {
-          break;
-        }
-      }
-      for (int i = start; i < end; ++i) {
-        cells[static_cast<size_t>(r * kViewCols + 2 * i)] = blank(rgb[0]);
-        cells[static_cast<size_t>(r * kViewCols + 2 * i + 1)] = blank(rgb[0]);
-      }
-      for (int i = start; i < end; ++i) {
-        const int v = text_cell_colour(s, r, i);
-        const uint8_t ch = s.graphics_cells()[static_cast<size_t>(r)][static_cast<size_t>(i)];
-        cells[static_cast<size_t>(r * kViewCols + start * 2 + (i - start))] =
-            v == 0 ? blank(rgb[0]) : TermCell{glyph_of(ch), rgb[static_cast<size_t>(v)], rgb[0], false};
-      }
+  // Text on the graphics screen would be unreadable as blocks. Each character
+  // is written as text in the left terminal cell of its own graphics cell,
+  // the right one in the background colour, so that columns line up as in the
+  // picture (an answer field beside an item moves nothing).
+  for (int r = 0; r < kViewRows; ++r)
+    for (int c = 0; c < kGraphicsCols; ++c) {
+      const int v = text_cell_colour(s, r, c);
+      if (v == 0) continue;
+      const uint8_t ch = s.graphics_cells()[static_cast<size_t>(r)][static_cast<size_t>(c)];
+      cells[static_cast<size_t>(r * kViewCols + 2 * c)] =
+          TermCell{glyph_of(ch), rgb[static_cast<size_t>(v)], rgb[0], false};
+      cells[static_cast<size_t>(r * kViewCols + 2 * c + 1)] = blank(rgb[0]);
     }
-  }
 }
 
 // Glyphs that some terminals draw two cells wide (emoji forms, East Asian
@@ -217,7 +189,32 @@ std::vector<TermCell> compose_picture(const Screen& s) {
   return cells;
 }
 
-int first_view_row(const Screen& s, int rows) { return rows < kViewRows && s.cursor().row == kViewRows ? 2 : 1; }
+namespace {
+
+// Row 25 carries what a waiting learner acts on: the prompt, a status line,
+// a question's answer line.
+bool last_row_has_text(const Screen& s) {
+  if (s.mode() == Mode::graphics) {
+    for (int c = 0; c < kGraphicsCols; ++c)
+      if (text_cell_colour(s, kViewRows - 1, c) != 0) return true;
+    return false;
+  }
+  for (int c = 1; c <= s.width(); ++c) {
+    const uint8_t ch = s.cell(s.visible_page(), kViewRows, c).ch;
+    if (ch != ' ' && ch != 0 && ch != 0xFF) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int first_view_row(const Screen& s, int rows) {
+  if (rows >= kViewRows) return 1;
+  const Cursor& c = s.cursor();
+  if (c.visible && c.row == 1) return 1;
+  if (c.visible && c.row == kViewRows) return 2;
+  return last_row_has_text(s) ? 2 : 1;
+}
 
 std::string too_small_message(int cols, int rows) {
   return "The lesson needs a terminal of at least 80 \u00d7 24; this one is " + std::to_string(cols) + " \u00d7 " +

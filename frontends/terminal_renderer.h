@@ -4,9 +4,14 @@
 // The picture is 80 x 25 terminal cells. The 80-column text screen is drawn
 // cell for cell; the 40-column screen doubles each cell; the graphics screen is
 // drawn in half blocks (each cell 4 x 8 pixels, an upper and a lower colour),
-// with the characters written on it shown as text. A terminal of 24 rows shows
-// rows 1-24, or rows 2-25 while the cursor is on row 25. A larger terminal gets
-// the picture centred; a smaller one than 80 x 24 gets a message instead.
+// with the characters written on it shown as text, each at its own cell's
+// column. A terminal of 24 rows shows what the learner must act on: the row
+// of a visible cursor when it is row 1 or row 25 (a line being edited), else
+// rows 2-25 while row 25 has text on it (the prompt, a status line), else
+// rows 1-24. The view depends only on what the screen holds, so it moves only
+// when a prompt or a status line comes or goes, not on every key. A larger
+// terminal gets the picture centred; a smaller one than 80 x 24 gets a
+// message instead.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +41,8 @@ struct TermCell {
 // The 80 x 25 picture of a screen in terminal cells, row by row.
 std::vector<TermCell> compose_picture(const Screen& screen);
 
-// The screen row shown at the top of a terminal with rows rows (1 or 2).
+// The screen row shown at the top of a terminal with rows rows (1 or 2), by
+// the rule above.
 int first_view_row(const Screen& screen, int rows);
 
 // "The lesson needs a terminal of at least 80 × 24; this one is W × H."

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -216,24 +218,78 @@ TEST(TerminalRenderer, ManyChangesPlayBackToThePicture) {
   expect_shows(t, s, 1);
 }
 
-TEST(TerminalRenderer, TwentyFourRowsFollowTheCursor) {
-  Screen s = sample_screen();
+TEST(TerminalRenderer, TwentyFourRowsShowWhatTheLearnerActsOn) {
+  struct Case {
+    const char* name;
+    std::function<void(Screen&)> set_up;
+    int top;
+  };
+  auto text_at = [](int row, int col, const char* text) {
+    return [=](Screen& s) {
+      s.move_cursor(row, col, 0);
+      s.put_text(text);
+    };
+  };
+  const Case cases[] = {
+      {"a page, row 25 blank", [](Screen&) {}, 1},
+      {"a status line waits on row 25", text_at(25, 48, "Press SPACE to continue"), 2},
+      {"the prompt alone, cursor hidden", text_at(25, 79, "\x10"), 2},
+      {"a line edited on row 1 under a status line",
+       [&](Screen& s) {
+         text_at(25, 48, "Press SPACE to continue")(s);
+         s.move_cursor(1, 10, 1);
+       },
+       1},
+      {"a line edited on row 12 under a status line",
+       [&](Screen& s) {
+         text_at(25, 48, "Press SPACE to continue")(s);
+         s.move_cursor(12, 10, 1);
+       },
+       2},
+      {"the cursor on an empty row 25", [](Screen& s) { s.move_cursor(25, 5, 1); }, 2},
+      {"graphics, the prompt on row 25",
+       [](Screen& s) {
+         s.set_graphics_mode();
+         s.set_graphics_text_colour(3);
+         s.move_cursor(25, 39);
+         s.put_text("\x10");
+       },
+       2},
+      {"graphics, a rule down to the last pixel",
+       [](Screen& s) {
+         s.set_graphics_mode();
+         s.draw_line(0, 199, 319, 199, 3);
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen s;
+    s.set_colours(7, 0);
+    s.clear_screen();
+    text_at(1, 1, "Objectives")(s);
+    s.move_cursor(12, 40, 0);
+    c.set_up(s);
+    EXPECT_EQ(first_view_row(s, 24), c.top);
+    EXPECT_EQ(first_view_row(s, 25), 1);
+    TerminalRenderer r(ColourDepth::truecolor);
+    FakeTerminal t(80, 24);
+    t.feed(r.render(s, 80, 24));
+    expect_shows(t, s, c.top);
+  }
+  // Keys typed into a line do not move the view.
+  Screen s;
+  s.move_cursor(25, 48, 0);
+  s.put_text("Press SPACE to continue");
   TerminalRenderer r(ColourDepth::truecolor);
   FakeTerminal t(80, 24);
-  t.feed(r.render(s, 80, 24));
-  expect_shows(t, s, 1);
-  EXPECT_EQ(t.text(0, 0, 10), "Objectives");
-
-  s.move_cursor(25, 33);
-  t.feed(r.render(s, 80, 24));
-  expect_shows(t, s, 2);
-  EXPECT_EQ(t.text(23, 1, 31), "Press the space bar to continue");
-  EXPECT_EQ(t.row, 23);
-  EXPECT_EQ(t.col, 32);
-
-  s.move_cursor(24, 1);
-  t.feed(r.render(s, 80, 24));
-  expect_shows(t, s, 1);
+  for (int col = 1; col < 30; ++col) {
+    s.move_cursor(10, col, 1);
+    s.put_text("x");
+    t.feed(r.render(s, 80, 24));
+    ASSERT_EQ(first_view_row(s, 24), 2);
+    EXPECT_EQ(t.text(9 - 1, 0, col), std::string(static_cast<size_t>(col), 'x'));
+  }
 }
 
 TEST(TerminalRenderer, LargerTerminalCentresSmallerGetsTheMessage) {
@@ -333,9 +389,13 @@ TEST(TerminalRenderer, GraphicsScreenInHalfBlocksWithItsText) {
   const auto pic = compose_picture(s);
   auto at = [&](int r, int c) { return pic[static_cast<size_t>(r * kViewCols + c)]; };
   const uint32_t blue = kPalette16[1], cyan = kPalette16[3], magenta = kPalette16[5], white = kPalette16[7];
-  std::string row;
-  for (int c = 4; c < 22; ++c) cp437::append_utf8(row, at(1, c).ch);
-  EXPECT_EQ(row, "Yes or no         ");
+  auto text = [&](int r, int from, int to) {
+    std::string row;
+    for (int c = from; c < to; ++c) cp437::append_utf8(row, at(r, c).ch);
+    return row;
+  };
+  // Every character in the left half of its own cell.
+  EXPECT_EQ(text(1, 4, 22), "Y e s   o r   n o ");
   EXPECT_EQ(at(1, 4).fg, white);
   EXPECT_EQ(at(1, 4).bg, blue);
   EXPECT_EQ(at(1, 3), (TermCell{' ', 0, blue, false}));
@@ -343,6 +403,14 @@ TEST(TerminalRenderer, GraphicsScreenInHalfBlocksWithItsText) {
   EXPECT_EQ(at(20, 40), (TermCell{0x2580, blue, cyan, false}));
   EXPECT_EQ(at(20, 41), (TermCell{' ', 0, blue, false}));
   EXPECT_NE(at(9, 0).ch, U'Q');
+  // An answer field beside an item leaves the item in its column.
+  s.move_cursor(14, 3);
+  s.put_text("Y Cuts the cost");
+  s.move_cursor(15, 5);
+  s.put_text("Saves time");
+  const auto fields = compose_picture(s);
+  EXPECT_EQ(fields[static_cast<size_t>(13 * kViewCols + 8)].ch, U'C');
+  EXPECT_EQ(fields[static_cast<size_t>(14 * kViewCols + 8)].ch, U'S');
   // The graphics screen hides the cursor.
   TerminalRenderer r(ColourDepth::truecolor);
   FakeTerminal t(80, 25);

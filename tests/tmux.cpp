@@ -70,6 +70,8 @@ Tmux::Tmux() {
   std::random_device rd;
   socket_ =
       "lpc-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(count++) + "-" + std::to_string(rd() % 100000);
+  state_ = fs::temp_directory_path() / (socket_ + "-state");
+  fs::create_directories(state_);
 }
 
 Tmux::~Tmux() {
@@ -78,11 +80,13 @@ Tmux::~Tmux() {
   // with its last pane.
   const char* tmp = std::getenv("TMUX_TMPDIR");
   std::error_code ec;
+  fs::remove_all(state_, ec);
   fs::remove(fs::path(tmp && *tmp ? tmp : "/tmp") / ("tmux-" + std::to_string(::getuid())) / socket_, ec);
 }
 
 std::string Tmux::start(int cols, int rows, const std::string& cmd) {
-  const std::string line = "TERM=xterm-256color; export TERM; " + cmd;
+  const std::string line =
+      "TERM=xterm-256color; XDG_STATE_HOME=" + shell_quote(state_.string()) + "; export TERM XDG_STATE_HOME; " + cmd;
   return command("-f /dev/null new-session -d -s t -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
                  shell_quote(line));
 }

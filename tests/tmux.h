@@ -29,7 +29,9 @@ class Tmux {
   Tmux& operator=(const Tmux&) = delete;
 
   // Starts command (an sh command line) in a detached cols x rows session
-  // with TERM=xterm-256color. Returns what tmux complained, empty when it started.
+  // with TERM=xterm-256color and XDG_STATE_HOME at state_folder(), so that
+  // no test keeps a learner's place in the user's own folder. Returns what
+  // tmux complained, empty when it started.
   std::string start(int cols, int rows, const std::string& command);
   // Any tmux command on this server, e.g. "resize-window -t t -x 70 -y 20".
   std::string command(const std::string& args);
@@ -42,9 +44,12 @@ class Tmux {
   void text(const std::string& literal);
   // Everything the pane's program writes from now on is appended to file.
   void record_output(const std::filesystem::path& file);
+  // This server's own state folder; it goes with the object.
+  const std::filesystem::path& state_folder() const { return state_; }
 
  private:
   std::string socket_;
+  std::filesystem::path state_;
 };
 
 }  // namespace testkit

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -58,17 +59,90 @@ TmuxKey tmux_key(const vpc::ScriptKey& k) {
 
 bool has(const std::string& screen, const std::string& text) { return screen.find(text) != std::string::npos; }
 
+// Text on the graphics screen as the terminal shows it: each character in the
+// left half of its own two-cell column.
+std::string spaced(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    out += c;
+    out += ' ';
+  }
+  out.pop_back();
+  return out;
+}
+
+std::vector<TmuxKey> tmux_keys(const std::string& script, const std::string& name) {
+  std::vector<TmuxKey> keys;
+  for (const auto& k : vpc::parse_key_script(script, name)) {
+    keys.push_back(tmux_key(k));
+    EXPECT_FALSE(keys.back().text.empty()) << "no tmux name for " << vpc::key_to_script(k.key);
+  }
+  return keys;
+}
+
+// Types keys into the pane as a learner would, one at a time, and keeps every
+// distinct screen in order. at_wait sees the settled screen before each key.
+struct Player {
+  testkit::Tmux& tmux;
+  fs::path status;  // written when the lesson has ended
+  std::vector<std::string> seen;
+  std::function<void(const std::string& screen, size_t key)> at_wait;
+
+  void play(const std::vector<TmuxKey>& keys) {
+    if (seen.empty()) seen.push_back(tmux.screen());
+    for (size_t i = 0; i < keys.size() && !fs::exists(status); ++i) {
+      if (at_wait && (i == 0 || !keys[i].ahead)) at_wait(seen.back(), i);
+      if (keys[i].literal)
+        tmux.text(keys[i].text);
+      else
+        tmux.keys(keys[i].text);
+      if (i + 1 < keys.size() && keys[i + 1].ahead) continue;
+      // The key has been taken once the screen changes; a key that changes
+      // nothing is given a short while. Then the screen settles, so that the
+      // next key is not typed into a frame that discards keys typed ahead.
+      const std::string before = seen.back();
+      testkit::eventually([&] { return tmux.screen() != before || fs::exists(status); }, 2000);
+      std::string now = tmux.screen();
+      for (int still = 0; still < 3 && !fs::exists(status);) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        const std::string again = tmux.screen();
+        still = again == now ? still + 1 : 0;
+        now = again;
+      }
+      if (now != seen.back()) seen.push_back(now);
+    }
+  }
+
+  bool saw(const std::vector<std::string>& texts) const {
+    for (const auto& screen : seen) {
+      bool all = true;
+      for (const auto& t : texts) all = all && has(screen, t);
+      if (all) return true;
+    }
+    return false;
+  }
+  std::string last_screens() const {
+    std::string s;
+    for (size_t i = seen.size() > 3 ? seen.size() - 3 : 0; i < seen.size(); ++i) s += seen[i] + "----\n";
+    return s;
+  }
+};
+
+// The lesson in the terminal, its exit status into status, its stderr into err.
+std::string lesson_command(const fs::path& lesson, const fs::path& status, const fs::path& err,
+                           const std::string& options = "") {
+  return testkit::shell_quote(LPC_BIN_DIR "/lesson") + " --terminal --lesson " + testkit::shell_quote(lesson.string()) +
+         options + " 2> " + testkit::shell_quote(err.string()) + "; echo \"exit $?\" > " +
+         testkit::shell_quote(status.string()) + "; sleep 120";
+}
+
 TEST(TmuxLesson, DemoPlaysFromSignInToTheClosingFrameAndRestoresTheTerminal) {
   ASSERT_TRUE(testkit::tmux_available()) << "tmux is needed for the end-to-end tests (apt-get install tmux)";
   const auto t0 = std::chrono::steady_clock::now();
   testkit::TempDir dir;
   fs::copy(fs::path(LPC_SOURCE_DIR) / "lessons/demo", dir.path() / "demo", fs::copy_options::recursive);
   const auto script_file = dir.path() / "demo/demo-keys.txt";
-  std::vector<TmuxKey> keys;
-  for (const auto& k : vpc::parse_key_script(testkit::read_text(script_file), script_file.string())) {
-    keys.push_back(tmux_key(k));
-    ASSERT_FALSE(keys.back().text.empty()) << "no tmux name for " << vpc::key_to_script(k.key);
-  }
+  const std::vector<TmuxKey> keys = tmux_keys(testkit::read_text(script_file), script_file.string());
   ASSERT_GT(keys.size(), 50u);
 
   const fs::path status = dir.path() / "status", stty = dir.path() / "stty";
@@ -83,59 +157,28 @@ TEST(TmuxLesson, DemoPlaysFromSignInToTheClosingFrameAndRestoresTheTerminal) {
   EXPECT_EQ(tmux.format("#{alternate_on}"), "1");
 
   // Every distinct screen the learner saw, in order.
-  std::vector<std::string> seen{tmux.screen()};
-  for (size_t i = 0; i < keys.size() && !fs::exists(status); ++i) {
-    if (keys[i].literal)
-      tmux.text(keys[i].text);
-    else
-      tmux.keys(keys[i].text);
-    if (i + 1 < keys.size() && keys[i + 1].ahead) continue;
-    // The key has been taken once the screen changes; a key that changes
-    // nothing is given a short while. Then the screen settles, so that the
-    // next key is not typed into a frame that discards keys typed ahead.
-    const std::string before = seen.back();
-    testkit::eventually([&] { return tmux.screen() != before || fs::exists(status); }, 2000);
-    std::string now = tmux.screen();
-    for (int still = 0; still < 3 && !fs::exists(status);) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(40));
-      const std::string again = tmux.screen();
-      still = again == now ? still + 1 : 0;
-      now = again;
-    }
-    if (now != seen.back()) seen.push_back(now);
-  }
-
-  auto saw = [&](const std::vector<std::string>& texts) {
-    for (const auto& screen : seen) {
-      bool all = true;
-      for (const auto& t : texts) all = all && has(screen, t);
-      if (all) return true;
-    }
-    return false;
-  };
-  auto last_screens = [&] {
-    std::string s;
-    for (size_t i = seen.size() > 3 ? seen.size() - 3 : 0; i < seen.size(); ++i) s += seen[i] + "----\n";
-    return s;
-  };
+  Player player{tmux, status, {}, {}};
+  player.play(keys);
+  auto saw = [&](const std::vector<std::string>& texts) { return player.saw(texts); };
+  auto last_screens = [&] { return player.last_screens(); };
   // One screen at least of every frame, in the learner's words where it has them.
   const std::vector<std::vector<std::string>> expected = {
       {"Your first name", "Sam"},  // the sign-in echoes what is typed
       {"Examples say his (M) or her (F)"},
-      {"Writing about a product"},  // the graphics title page, its text as characters
-      {"Hello Sam."},
-      {"Think of small offices."},  // the yes/no exercise
+      {spaced("Writing about a product")},  // the graphics title page, its text as characters
+      {spaced("Hello Sam.")},
+      {spaced("Think of small offices.")},  // the yes/no exercise
       {"THREE WAYS TO DESCRIBE A PRODUCT", "Press SPACE to open the next window"},
       {"FEATURES AND BENEFITS"},  // the two panels
       {"Here is a worked example, Sam."},
       {"Question 1 of 3", "Type A,B or C -"},
-      {"Alex will read your plan."},
-      {"Which question does a FEATURE answer?"},
+      {spaced("Alex will read your plan.")},
+      {spaced("Which question does a FEATURE answer?")},
       {"YOUR WORKSHEET", "OBJECTIVES", "BENEFITS", "FEATURES"},
       {"HELP ON WRITING"},                    // F2 on the worksheet
       {"Simplify the handling of our mail"},  // the worksheet lines as typed
       {"Saves an hour a day"},
-      {"Well done, Sam!"},  // the closing frame
+      {spaced("Well done, Sam!")},  // the closing frame
   };
   for (const auto& texts : expected) {
     EXPECT_TRUE(saw(texts)) << "never on the screen: \"" << texts[0] << "\"; the last screens:\n" << last_screens();
@@ -150,7 +193,7 @@ TEST(TmuxLesson, DemoPlaysFromSignInToTheClosingFrameAndRestoresTheTerminal) {
   EXPECT_TRUE(testkit::has_word(modes, "echo")) << modes;
   EXPECT_EQ(tmux.format("#{alternate_on}"), "0") << "still on the alternate screen";
   EXPECT_EQ(tmux.format("#{cursor_flag}"), "1") << "the cursor is still hidden";
-  EXPECT_FALSE(has(tmux.screen(), "Well done")) << "the shell's screen is back:\n" << tmux.screen();
+  EXPECT_FALSE(has(tmux.screen(), spaced("Well done"))) << "the shell's screen is back:\n" << tmux.screen();
 
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   RecordProperty("seconds", std::to_string(seconds));
