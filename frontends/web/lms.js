@@ -280,8 +280,10 @@
       for (const [k, v] of this.e.interaction(n, a, new Date())) this.set(k, v);
       this.commit();
     }
-    closing() {
-      if (this.finished) return;
+    // The closing frame completes the lesson, unless the learner left with Q
+    // and it closes a lesson left midway: that learner keeps the place.
+    closing(info) {
+      if (this.finished || (info && info.seenToEnd === false)) return;
       this.completed = true;
       this.set(this.e.status, "completed");
       this.commit();
@@ -289,8 +291,9 @@
     // The one finish: at the lesson's end, or when the page goes away.
     end(lessonOver) {
       if (this.finished) return;
-      if (lessonOver) this.set(this.e.suspend, "");
-      this.set(this.e.exit, this.completed && lessonOver ? this.e.normalExit : "suspend");
+      const done = this.completed && lessonOver;
+      if (done) this.set(this.e.suspend, "");
+      this.set(this.e.exit, done ? this.e.normalExit : "suspend");
       if (!this.completed) this.set(this.e.status, "incomplete");
       this.set(this.e.sessionTime, this.e.time(Date.now() - this.started));
       this.commit();

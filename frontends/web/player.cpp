@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "app/programs.h"
 #include "driver/driver.h"
 #include "driver/lesson_error.h"
+#include "driver/progress.h"
 #include "frontends/render.h"
 #include "frontends/web_keys.h"
 #include "platform/cp437.h"
@@ -136,9 +138,35 @@ std::string to_cp437(const std::string& field, const std::string& utf8) {
   return *bytes;
 }
 
-lesson::DriverOptions driver_options(const std::string& options_json) {
+// The frame that the last frame boundary named: the closing frame there
+// means the lesson was seen to its end (after Q it names the frame that would
+// have come next).
+long g_last_boundary = -1;
+
+// A record that does not read back, or belongs to another lesson, is told to
+// the learner once, and the lesson starts from its beginning.
+std::optional<lesson::Progress> resume_from(const nlohmann::json& j, const lesson::LessonPlan& plan) {
+  if (!j.contains("resume") || !j["resume"].is_string() || j["resume"].get<std::string>().empty()) return std::nullopt;
+  std::string why;
+  try {
+    lesson::Progress p = lesson::decode_progress(j["resume"].get<std::string>());
+    if (lesson::progress_fits(p, plan, &why)) return p;
+  } catch (const std::runtime_error& e) {
+    why = e.what();
+  }
+  event("notice", "The saved place could not be used (" + why + "); the lesson starts from the beginning.");
+  return std::nullopt;
+}
+
+lesson::DriverOptions driver_options(const std::string& options_json, const lesson::LessonPlan& plan) {
   lesson::DriverOptions o;
   const auto j = nlohmann::json::parse(options_json.empty() ? "{}" : options_json);
+  o.resume = resume_from(j, plan);
+  g_last_boundary = -1;
+  o.on_frame_boundary = [](const lesson::Progress& p) {
+    g_last_boundary = p.frame;
+    event("progress", lesson::encode_progress(p));
+  };
   if (j.contains("learner") && j["learner"].is_object()) {
     for (const auto& [field, value] : j["learner"].items()) {
       if (!value.is_string()) throw lesson::LessonError("learner." + field + " is not a text");
@@ -186,7 +214,7 @@ EMSCRIPTEN_KEEPALIVE int lpc_run(const char* folder, const char* options_json) {
     const auto plan = std::make_shared<const lesson::LessonPlan>(lesson::load_lesson(folder));
     event("title", vpc::cp437::to_utf8(plan->script.title));
     vpc::ProgramTable table = lesson::lesson_programs();
-    table.add(lesson::kDriverProgram, lesson::make_driver(plan, driver_options(options_json)));
+    table.add(lesson::kDriverProgram, lesson::make_driver(plan, driver_options(options_json, *plan)));
     // The driver's switches tell the page when the closing frame starts.
     vpc::Program driver = *table.find(lesson::kDriverProgram);
     bool closing_told = false;
@@ -197,7 +225,7 @@ EMSCRIPTEN_KEEPALIVE int lpc_run(const char* folder, const char* options_json) {
         if (s.program != lesson::kEndProgram && !closing_told &&
             lesson::driver_frame(machine.block) == static_cast<long>(plan->script.closing)) {
           closing_told = true;
-          event("closing");
+          event("closing", g_last_boundary == static_cast<long>(plan->script.closing) ? "seen" : "left");
         }
         throw;
       }

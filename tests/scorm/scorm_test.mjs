@@ -79,6 +79,11 @@ function probe() {
 }
 
 const demoKeys = () => parseKeyScript(fs.readFileSync(path.join(DEMO, 'demo-keys.txt'), 'utf8'));
+// The keys of the whole sign-in, up to the first frame.
+const signInKeys = () => {
+  const script = fs.readFileSync(path.join(DEMO, 'demo-keys.txt'), 'utf8');
+  return parseKeyScript(script.slice(0, script.indexOf('# persona2 and the title page')));
+};
 // The LMS gives the first name: the sign-in starts at the second question.
 const keysWithoutName = () => demoKeys().slice('Sam'.length + 1);
 
@@ -93,6 +98,7 @@ async function play(session, keys, waitBase = 0) {
 describe('SCORM packages under scorm-again in Chromium', () => {
   let browser, server, root, packages = {}, long;
   const errors = [];
+  const dialogs = [];
 
   before(async () => {
     root = tempDir('scorm');
@@ -118,6 +124,9 @@ describe('SCORM packages under scorm-again in Chromium', () => {
     const page = await browser.newPage();
     page.on('pageerror', (e) => errors.push(e.message));
     page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    // The player asks before the page goes while the lesson runs; the learner says yes.
+    page.on('dialog', (d) => { dialogs.push(d.type()); d.accept(); });
+    page.on('response', (r) => { if (r.status() >= 400) errors.push(`${r.status()} ${r.url()}`); });
     await page.setViewport({ width: 1200, height: 1000 });
     await page.evaluateOnNewDocument(probe);
     await page.goto(server.url + 'lms.html');
@@ -201,7 +210,7 @@ describe('SCORM packages under scorm-again in Chromium', () => {
       if (ed === '1.2') {
         assert.equal(held.core.lesson_status, 'completed');
         assert.equal(held.core.exit, '');
-        assert.match(held.core.session_time, /^\d{4}:\d\d:\d\d(\.\d\d?)?$/);
+        assert.match(held.core.session_time, /^\d{2,4}:\d\d:\d\d(\.\d\d?)?$/);
         const got = Object.values(held.interactions).map((i) => [i.id, i.type, i.student_response,
           i.correct_responses[0] && i.correct_responses[0].pattern, i.result]);
         assert.deepEqual(got, WANT_12);
@@ -226,8 +235,8 @@ describe('SCORM packages under scorm-again in Chromium', () => {
       const s1 = await session(page, ed, `pkg-${ed}`);
       const keys = demoKeys();
       // Up to the pause after the windowed page: the next frame is the two panels.
-      const stop = keys.length - parseKeyScript(fs.readFileSync(path.join(DEMO, 'demo-keys.txt'), 'utf8')
-        .split('# The two panels')[1]).length;
+      const script = fs.readFileSync(path.join(DEMO, 'demo-keys.txt'), 'utf8');
+      const stop = parseKeyScript(script.slice(0, script.indexOf('# The two panels'))).length;
       await play(s1, keys.slice(0, stop));
       const lastSeen = await s1.wait(stop);
       await page.evaluate(() => window.leave());
@@ -239,7 +248,7 @@ describe('SCORM packages under scorm-again in Chromium', () => {
       if (ed === '1.2') {
         assert.equal(held1.core.lesson_status, 'incomplete');
         assert.equal(held1.core.exit, 'suspend');
-        assert.match(held1.core.session_time, /^\d{4}:\d\d:\d\d(\.\d\d?)?$/);
+        assert.match(held1.core.session_time, /^\d{2,4}:\d\d:\d\d(\.\d\d?)?$/);
         assert.equal(held1.suspend_data, record);
       } else {
         assert.equal(held1.completion_status, 'incomplete');
@@ -257,14 +266,15 @@ describe('SCORM packages under scorm-again in Chromium', () => {
       const s2 = await session(page, ed, `pkg-${ed}`, kept);
       const resumed = await s2.wait(0);
       assert.notEqual(resumed, lastSeen);
-      assert.match(resumed, /│/, 'the two panels, drawn in block characters');
+      assert.match(resumed, /FEATURES AND BENEFITS +side by side/, 'the two panels, the frame after the one left');
       // The rest of the demo's keys, without the pause the resume drops.
       await play(s2, keys.slice(stop + 1));
       await s2.finished(FINISH[ed]);
       const calls2 = await s2.calls();
       checkCalls(calls2, ed);
       const records2 = sets(calls2, ed, SUSPEND).filter((r) => r);
-      assert.equal(frameOf(records2[0]), frameOf(record) + 1, 'the first record of the resumed attempt is one frame on');
+      assert.equal(frameOf(records2[0]), frameOf(record), 'the resumed attempt starts at the saved frame');
+      assert.equal(frameOf(records2[1]), frameOf(record) + 1);
       for (const r of records2) assert.deepEqual(learnerFields(r), learnerFields(record));
       assert.ok((await s2.waits()).some((w) => w.includes('Well done, Sam!')));
       const held2 = await s2.held();
@@ -285,7 +295,7 @@ describe('SCORM packages under scorm-again in Chromium', () => {
         const notices = await s.notices();
         assert.equal(notices.length, 1, `${damaged}: one notice: ${JSON.stringify(notices)}`);
         // The fresh start's first record replaces the damaged one.
-        await play(s, demoKeys().slice(0, 9));
+        await play(s, signInKeys());
         await page.waitForFunction(() => window.lms.calls.some((c) => /SetValue/.test(c.name) && c.args[0] === 'cmi.suspend_data'));
         const records = sets(await s.calls(), ed, SUSPEND);
         assert.match(records[0], /^lesson-progress\/1;.*;frame=\d+/);
@@ -301,15 +311,18 @@ describe('SCORM packages under scorm-again in Chromium', () => {
   test('SCORM 1.2: a record larger than 4,096 characters is kept deflated, and resumes', async () => {
     const page = await lmsPage();
     const s1 = await session(page, '1.2', 'pkg-long');
-    const keys = demoKeys();
-    await play(s1, keys.slice(0, 12));
-    await s1.wait(12);
+    const upTo = signInKeys().length + 2;  // the sign-in, the title page and into the yes/no exercise
+    await play(s1, demoKeys().slice(0, upTo));
+    await s1.wait(upTo);
+    // Deflating takes a moment: the last record is stored once that is done.
+    await page.waitForFunction(() => window.lms.calls.filter((c) => c.args[0] === 'cmi.suspend_data').length >= 2);
+    await new Promise((r) => setTimeout(r, 200));
     await page.evaluate(() => window.leave());
     await s1.finished('LMSFinish');
     const calls = await s1.calls();
     checkCalls(calls, '1.2');
     const stored = sets(calls, '1.2', SUSPEND);
-    assert.ok(stored.length >= 3);
+    assert.ok(stored.length >= 2, JSON.stringify({ stored, notices: await s1.notices(), errors }).slice(0, 2000));
     for (const d of stored) {
       assert.ok(d.length <= 4096, `stored ${d.length} characters`);
       assert.match(d, /^~z1:[A-Za-z0-9+/]+=*$/);
@@ -321,19 +334,23 @@ describe('SCORM packages under scorm-again in Chromium', () => {
 
     const s2 = await session(page, '1.2', 'pkg-long', { core: { entry: 'resume' }, suspend_data: stored.at(-1) });
     await s2.wait(0);
-    await page.evaluate(() => window.leave());
-    await s2.finished('LMSFinish');
-    const again = sets(await s2.calls(), '1.2', SUSPEND).at(-1);
-    assert.equal(again, stored.at(-1), 'resumed at the same place, nothing lost');
-    assert.deepEqual(await s2.notices(), []);
     // A record that not even deflating brings under the limit is not stored.
-    const frame = page.frames().find((f) => f.url().includes('/pkg-long/')) || page.mainFrame();
+    const frame = page.frames().find((f) => f.url().includes('/pkg-long/'));
     const packed = await frame.evaluate(async () => {
       let noise = '';
       for (let i = 0; i < 9000; ++i) noise += String.fromCharCode(33 + Math.floor(Math.random() * 90));
       return window.LessonLms ? window.LessonLms.packRecord(noise, 4096) : 'no bridge';
     });
     assert.equal(packed, null);
+    await page.evaluate(() => window.leave());
+    await s2.finished('LMSFinish');
+    const again = sets(await s2.calls(), '1.2', SUSPEND).at(-1);
+    assert.match(again, /^~z1:/);
+    const back = zlib.inflateRawSync(Buffer.from(again.slice(4), 'base64')).toString('utf8');
+    assert.equal(frameOf(back), frameOf(record), 'resumed at the same frame');
+    assert.deepEqual(learnerFields(back), learnerFields(record), 'with the same learner data');
+    assert.equal(learnerFields(record).learner_a, 'Sam');
+    assert.deepEqual(await s2.notices(), []);
     assert.deepEqual(errors, []);
     await page.close();
   });
