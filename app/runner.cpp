@@ -132,7 +132,7 @@ const char* kUsage =
     "       lesson build SRC|DIR [--out FILE]\n"
     "       lesson check DIR\n"
     "       lesson shots DIR --keys SCRIPT --out OUTDIR [learner options]\n"
-    "       lesson export --web OUT [--lesson DIR] [--single-file]\n";
+    "       lesson export --web OUT [--lesson DIR] [--single-file] [--player DIR]\n";
 
 enum class FrontKind { automatic, window, terminal, headless };
 

@@ -135,14 +135,16 @@ std::string page(const fs::path& player, const std::string& title, const std::st
 
 fs::path find_web_player(const fs::path& executable) {
   const fs::path bin = executable.parent_path();
-  for (const fs::path& p : {bin / ".." / "web" / "player", bin / ".." / "share" / "lesson-pc" / "web",
-                            fs::path(__FILE__).parent_path().parent_path() / "build-web" / "player"}) {
-    std::error_code ec;
-    bool all = true;
-    for (const char* f : kPlayerFiles) all = all && fs::is_regular_file(p / f, ec);
-    if (all) return fs::weakly_canonical(p, ec);
-  }
+  for (const fs::path& p : {bin / ".." / "web" / "player", bin / ".." / "share" / "lesson-pc" / "web"})
+    if (is_web_player(p)) return fs::weakly_canonical(p);
   return {};
+}
+
+bool is_web_player(const fs::path& folder) {
+  std::error_code ec;
+  for (const char* f : kPlayerFiles)
+    if (!fs::is_regular_file(folder / f, ec)) return false;
+  return true;
 }
 
 std::vector<std::string> web_lesson_files(const fs::path& lesson_dir) {
@@ -177,7 +179,8 @@ WebExportResult export_web(const fs::path& player, const fs::path& lesson_dir, c
     std::string embedded =
         "window.LessonPcEmbedded = {wasm: \"" + base64(read_text_file(player / "lesson-pc.wasm")) + "\", files: {";
     for (size_t i = 0; i < files.size(); ++i)
-      embedded += (i ? ", " : "") + json_string(files[i]) + ": \"" + base64(read_text_file(lesson_dir / files[i])) + "\"";
+      embedded +=
+          (i ? ", " : "") + json_string(files[i]) + ": \"" + base64(read_text_file(lesson_dir / files[i])) + "\"";
     embedded += "}};";
     const std::string style = "<style>\n" + inline_safe(read_text_file(player / "player.css")) + "</style>";
     const std::string scripts = "<script>\n" + inline_safe(embedded) + "\n</script>\n<script>\n" +
@@ -225,8 +228,8 @@ WebExportResult export_web(const fs::path& player, const fs::path& lesson_dir, c
 }
 
 int run_export_command(const std::vector<std::string>& args, const fs::path& executable) {
-  const char* usage = "usage: lesson export --web OUT [--lesson DIR] [--single-file]\n";
-  fs::path out, lesson_dir;
+  const char* usage = "usage: lesson export --web OUT [--lesson DIR] [--single-file] [--player DIR]\n";
+  fs::path out, lesson_dir, player;
   bool web = false, single = false;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--web" && i + 1 < args.size() && !web) {
@@ -234,6 +237,8 @@ int run_export_command(const std::vector<std::string>& args, const fs::path& exe
       out = args[++i];
     } else if (args[i] == "--lesson" && i + 1 < args.size()) {
       lesson_dir = args[++i];
+    } else if (args[i] == "--player" && i + 1 < args.size()) {
+      player = args[++i];
     } else if (args[i] == "--single-file") {
       single = true;
     } else {
@@ -252,8 +257,8 @@ int run_export_command(const std::vector<std::string>& args, const fs::path& exe
       return 2;
     }
   }
-  const fs::path player = find_web_player(executable);
-  if (player.empty()) {
+  if (player.empty()) player = find_web_player(executable);
+  if (player.empty() || !is_web_player(player)) {
     std::fprintf(stderr,
                  "lesson export: the web player is not built: install emscripten (sudo apt-get install emscripten) "
                  "and build again\n");

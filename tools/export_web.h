@@ -1,4 +1,4 @@
-// `lesson export --web OUT [--lesson DIR] [--single-file]`: the lesson as a
+// `lesson export --web OUT [--lesson DIR] [--single-file] [--player DIR]`: the lesson as a
 // web page. A folder that plays from any static web server (index.html, the
 // player's script and wasm, the lesson's built files under lesson/), or with
 // --single-file one HTML file with everything inside that plays from disk.
@@ -11,10 +11,11 @@
 namespace lesson {
 
 // The built web player (lesson-pc.js, lesson-pc.wasm, player.js, player.css,
-// index.html): beside the build tree of the executable (bin/../web/player),
-// installed (bin/../share/lesson-pc/web), or the source tree's build-web.
-// Empty when none is found.
+// index.html): beside the build tree of the executable (bin/../web/player)
+// or installed (bin/../share/lesson-pc/web). Empty when none is found;
+// --player DIR names another (build-web/player of the "web" preset).
 std::filesystem::path find_web_player(const std::filesystem::path& executable);
+bool is_web_player(const std::filesystem::path& folder);
 
 // The files of a lesson folder that the player needs, by name: the script,
 // the record file and its index, the help file, the images and the routine.

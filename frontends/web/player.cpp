@@ -30,10 +30,11 @@
 // The page's side (player.js). Each call goes to the player object that
 // started the run.
 EM_ASYNC_JS(int, lpc_js_sleep, (int ms), { return await Module.lpc.sleep(ms); });
-EM_JS(void, lpc_js_present, (const uint8_t* rgba, int width, int height, const char* text, int waiting), {
-  Module.lpc.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, text ? UTF8ToString(text) : null,
-                     waiting);
-});
+EM_JS(void, lpc_js_present,
+      (const uint8_t* rgba, int width, int height, int x, int y, int w, int h, const char* text, int waiting), {
+        Module.lpc.present(HEAPU8.subarray(rgba, rgba + width * height * 4), x, y, w, h,
+                           text ? UTF8ToString(text) : null, waiting);
+      });
 EM_JS(void, lpc_js_beep, (), { Module.lpc.beep(); });
 EM_JS(void, lpc_js_event, (const char* name, const char* detail),
       { Module.lpc.event(UTF8ToString(name), UTF8ToString(detail)); });
@@ -97,30 +98,65 @@ class WebFrontEnd final : public vpc::FrontEnd {
     if (screen.generation() != drawn_generation_ || blink_on() != drawn_blink_) show(screen, false);
   }
 
-  // Draws the screen; the text goes along only when the model changed, and
-  // `waiting` tells the page that the program now waits for a key.
+  // Draws the screen; only the dots that changed since the last picture go
+  // to the canvas (a blink phase changes a cursor or a few cells), and the
+  // text goes along only when the model changed or the program now waits.
+  // The two blink phases of a screen are rendered once each.
   void show(const vpc::Screen& screen, bool waiting) {
     const bool on = blink_on();
-    const vpc::Frame f = vpc::render_screen(screen, on, on);
-    rgba_.resize(f.rgb.size() * 4);
-    for (size_t i = 0; i < f.rgb.size(); ++i) {
-      const uint32_t c = f.rgb[i];
-      rgba_[4 * i] = static_cast<uint8_t>(c >> 16);
-      rgba_[4 * i + 1] = static_cast<uint8_t>(c >> 8);
-      rgba_[4 * i + 2] = static_cast<uint8_t>(c);
-      rgba_[4 * i + 3] = 255;
+    const bool changed = screen.generation() != cached_generation_ || !drawn_once_;
+    if (changed) {
+      phases_[0].clear();
+      phases_[1].clear();
+      cached_generation_ = screen.generation();
     }
-    const bool changed = screen.generation() != drawn_generation_ || !drawn_once_;
+    std::vector<uint8_t>& rgba = phases_[on ? 1 : 0];
+    if (rgba.empty()) {
+      const vpc::Frame f = vpc::render_screen(screen, on, on);
+      rgba.resize(f.rgb.size() * 4);
+      for (size_t i = 0; i < f.rgb.size(); ++i) {
+        const uint32_t c = f.rgb[i];
+        rgba[4 * i] = static_cast<uint8_t>(c >> 16);
+        rgba[4 * i + 1] = static_cast<uint8_t>(c >> 8);
+        rgba[4 * i + 2] = static_cast<uint8_t>(c);
+        rgba[4 * i + 3] = 255;
+      }
+    }
+    // The rectangle of dots that differ from the picture on the canvas.
+    int x0 = vpc::kFrameWidth, y0 = vpc::kFrameHeight, x1 = -1, y1 = -1;
+    if (shown_.size() != rgba.size()) {
+      x0 = y0 = 0;
+      x1 = vpc::kFrameWidth - 1;
+      y1 = vpc::kFrameHeight - 1;
+    } else {
+      const auto* a = reinterpret_cast<const uint32_t*>(rgba.data());
+      const auto* b = reinterpret_cast<const uint32_t*>(shown_.data());
+      for (int y = 0; y < vpc::kFrameHeight; ++y)
+        for (int x = 0; x < vpc::kFrameWidth; ++x)
+          if (a[y * vpc::kFrameWidth + x] != b[y * vpc::kFrameWidth + x]) {
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+          }
+    }
     std::string text;
     if (changed || waiting) text = vpc::dump_screen(screen);
-    lpc_js_present(rgba_.data(), f.width, f.height, text.empty() ? nullptr : text.c_str(), waiting ? 1 : 0);
+    if (x1 >= 0 || !text.empty() || waiting) {
+      if (x1 >= 0) shown_ = rgba;
+      lpc_js_present(rgba.data(), vpc::kFrameWidth, vpc::kFrameHeight, x1 < 0 ? 0 : x0, x1 < 0 ? 0 : y0,
+                     x1 < 0 ? 0 : x1 - x0 + 1, x1 < 0 ? 0 : y1 - y0 + 1, text.empty() ? nullptr : text.c_str(),
+                     waiting ? 1 : 0);
+    }
     drawn_generation_ = screen.generation();
     drawn_blink_ = on;
     drawn_once_ = true;
   }
 
   std::deque<Key> keys_;
-  std::vector<uint8_t> rgba_;
+  std::vector<uint8_t> phases_[2];  // the screen's picture in the blink's off and on phase
+  std::vector<uint8_t> shown_;      // the picture on the canvas
+  uint64_t cached_generation_ = 0;
   double phase_start_ = 0;
   uint64_t drawn_generation_ = 0;
   bool drawn_blink_ = true;
@@ -143,36 +179,35 @@ std::string to_cp437(const std::string& field, const std::string& utf8) {
 // have come next).
 long g_last_boundary = -1;
 
-// A record that does not read back, or belongs to another lesson, is told to
-// the learner once, and the lesson starts from its beginning.
-std::optional<lesson::Progress> resume_from(const nlohmann::json& j, const lesson::LessonPlan& plan) {
-  if (!j.contains("resume") || !j["resume"].is_string() || j["resume"].get<std::string>().empty()) return std::nullopt;
-  std::string why;
-  try {
-    lesson::Progress p = lesson::decode_progress(j["resume"].get<std::string>());
-    if (lesson::progress_fits(p, plan, &why)) return p;
-  } catch (const std::runtime_error& e) {
-    why = e.what();
-  }
-  event("notice", "The saved place could not be used (" + why + "); the lesson starts from the beginning.");
-  return std::nullopt;
-}
-
+// The run's options from the page (JSON): the learner fields given, and an
+// encoded progress record to resume from. A record that cannot be used is
+// told to the page in one line and the lesson starts from its beginning.
 lesson::DriverOptions driver_options(const std::string& options_json, const lesson::LessonPlan& plan) {
   lesson::DriverOptions o;
-  const auto j = nlohmann::json::parse(options_json.empty() ? "{}" : options_json);
-  o.resume = resume_from(j, plan);
-  g_last_boundary = -1;
-  o.on_frame_boundary = [](const lesson::Progress& p) {
-    g_last_boundary = p.frame;
-    event("progress", lesson::encode_progress(p));
-  };
+  const auto j = nlohmann::json::parse(options_json.empty() ? "{}" : options_json, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) throw lesson::LessonError("the player's options are not a JSON object");
   if (j.contains("learner") && j["learner"].is_object()) {
     for (const auto& [field, value] : j["learner"].items()) {
       if (!value.is_string()) throw lesson::LessonError("learner." + field + " is not a text");
       o.learner[field] = to_cp437(field, value.get<std::string>());
     }
   }
+  if (j.contains("resume") && j["resume"].is_string() && !j["resume"].get<std::string>().empty()) {
+    std::string why;
+    try {
+      lesson::Progress p = lesson::decode_progress(j["resume"].get<std::string>());
+      if (lesson::progress_fits(p, plan, &why)) o.resume = std::move(p);
+    } catch (const std::exception& e) {
+      why = e.what();
+    }
+    if (!o.resume)
+      event("notice", "The saved place could not be used (" + why + "); the lesson starts from the beginning.");
+  }
+  g_last_boundary = -1;
+  o.on_frame_boundary = [](const lesson::Progress& p) {
+    g_last_boundary = p.frame;
+    event("progress", lesson::encode_progress(p));
+  };
   // Each answer of a question frame goes to the page as it is given.
   o.on_answer = [](const lesson::Answer& a) {
     const nlohmann::json j = {{"frame", a.frame},

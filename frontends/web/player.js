@@ -138,7 +138,10 @@
         return;
       }
       if (e.isComposing || !this.module) return;
-      this.startAudio();
+      // The audio context takes tens of milliseconds to make: it comes after
+      // the key's picture, or at the first beep (the key made the gesture).
+      this.gesture = true;
+      if (!this.audio) setTimeout(() => this.startAudio(), 0);
       // Called directly, not through ccall: ccall would take the run's own
       // pending promise while the lesson sleeps in a wait.
       const m = this.module;
@@ -164,6 +167,7 @@
 
     // The PC speaker's beep: a square wave of 800 Hz for 150 ms.
     beep() {
+      if (this.gesture) this.startAudio();
       const a = this.audio;
       if (!a) return;
       const osc = a.createOscillator();
@@ -191,17 +195,22 @@
       });
     }
 
-    present(rgba, width, height, dump, waiting) {
-      this.image.data.set(rgba);
-      this.ctx.putImageData(this.image, 0, 0);
+    // The picture, of which only the rectangle x, y, w, h changed (w 0: none).
+    present(rgba, x, y, w, h, dump, waiting) {
+      if (w > 0) {
+        this.image.data.set(rgba);
+        this.ctx.putImageData(this.image, 0, 0, x, y, w, h);
+      }
       if (dump !== null) this.showText(dumpRows(dump), waiting);
+      // User Timing entries for the benchmarks (and any page that asks):
+      // the first key wait, and each key press to the canvas it changed.
+      if (this.keyTime !== undefined) {
+        performance.measure('lesson-key-to-canvas', { start: this.keyTime, end: performance.now() });
+        this.keyTime = undefined;
+      }
       if (waiting) {
         this.waits += 1;
-        if (this.waits === 1 && global.performance && performance.mark) performance.mark('lesson-first-wait');
-        if (this.keyTime !== undefined) {
-          this.lastKeyToCanvas = performance.now() - this.keyTime;
-          this.keyTime = undefined;
-        }
+        if (this.waits === 1) performance.mark('lesson-first-wait');
         this.container.dispatchEvent(new CustomEvent('lessonwait', {
           bubbles: true, detail: { waits: this.waits, dump },
         }));

@@ -237,4 +237,81 @@ describe('web player in Chromium', () => {
     assert.deepEqual(errors, []);
     await page.close();
   });
+
+  // A page of our own around LessonPlayer.start, as an LMS bridge would make
+  // one: the hooks write down what they are told.
+  function hooksPage() {
+    fs.writeFileSync(path.join(site, 'hooks.html'), `<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><title>hooks</title><link rel="icon" href="data:,"><link rel="stylesheet" href="player.css"></head>
+<body><main><div id="lesson"></div></main>
+<script src="lesson-pc.js"></script><script src="player.js"></script>
+<script>
+window.__hooks = { progress: [], order: [], notices: [] };
+const q = new URLSearchParams(location.search);
+LessonPlayer.start(document.getElementById('lesson'), {
+  lesson: { base: 'lesson/' },
+  learner: q.get('learner') ? JSON.parse(q.get('learner')) : undefined,
+  resume: q.get('resume'),
+  onProgress: (t) => { __hooks.progress.push(t); __hooks.order.push('progress'); },
+  onClosing: () => __hooks.order.push('closing'),
+  onEnd: () => __hooks.order.push('end'),
+  onNotice: (t) => __hooks.notices.push(t),
+});
+</script></body></html>
+`);
+    return server.url + 'hooks.html';
+  }
+  const hooks = (page) => page.evaluate(() => window.__hooks);
+
+  test('the hooks: a progress record at every frame boundary, the closing frame, the end', async () => {
+    const { page, errors } = await openPage(browser, hooksPage());
+    for (let n = 0; n < keys.length; ++n) {
+      await takeWait(page, n);
+      await press(page, keys[n]);
+    }
+    await page.waitForFunction(() => window.__lpc.status !== undefined, { timeout: 10000 });
+    const h = await hooks(page);
+    assert.ok(h.progress.length >= 10, `progress records: ${h.progress.length}`);
+    const frames = h.progress.map((t) => {
+      assert.match(t, /^lesson-progress\/1;lesson=Objectives%2c benefits and features;frame=\d+;/i);
+      assert.ok(t.length < 4096);
+      return Number(/;frame=(\d+)/.exec(t)[1]);
+    });
+    assert.deepEqual(frames, [...frames].sort((a, b) => a - b), 'the place only moves on');
+    assert.match(h.progress[0], /learner_a=Sam/);
+    assert.equal(h.order.filter((o) => o === 'closing').length, 1);
+    assert.deepEqual(h.order.slice(-1), ['end']);
+    assert.ok(h.order.indexOf('closing') < h.order.indexOf('end'));
+    assert.deepEqual(h.notices, []);
+    assert.deepEqual(errors, []);
+    await page.close();
+    // Resuming from a record in the middle: no sign-in, the lesson goes on from there.
+    const mid = h.progress[Math.floor(h.progress.length / 2)];
+    const midFrame = Number(/;frame=(\d+)/.exec(mid)[1]);
+    const again = await openPage(browser, hooksPage() + '?resume=' + encodeURIComponent(mid));
+    const w = await takeWait(again.page, 0);
+    assert.doesNotMatch(w.dump, /Your first name/);
+    await press(again.page, { key: ' ' });
+    await again.page.waitForFunction(() => window.__hooks.progress.length > 0, { timeout: 10000 });
+    const later = await hooks(again.page);
+    assert.deepEqual(later.notices, []);
+    assert.ok(Number(/;frame=(\d+)/.exec(later.progress[0])[1]) >= midFrame - 1, later.progress[0]);
+    await again.page.close();
+  });
+
+  test('learner fields given are not asked; a record that does not fit is a notice and a fresh start', async () => {
+    const given = await openPage(browser, hooksPage() + '?learner=' + encodeURIComponent(JSON.stringify({ learner_a: 'Kim' })));
+    const w = await takeWait(given.page, 0);
+    assert.doesNotMatch(w.dump, /Your first name/);
+    assert.match(w.dump, /The product you write about/);
+    await given.page.close();
+    const bad = await openPage(browser, hooksPage() + '?resume=' + encodeURIComponent('lesson-progress/1;lesson=Another lesson;frame=2'));
+    const b = await takeWait(bad.page, 0);
+    assert.match(b.dump, /Your first name/);
+    const h = await hooks(bad.page);
+    assert.equal(h.notices.length, 1);
+    assert.match(h.notices[0], /^The saved place could not be used \(.+\); the lesson starts from the beginning\.$/);
+    assert.match(await bad.page.$eval('.lpc-notice', (e) => e.textContent), /could not be used/);
+    await bad.page.close();
+  });
 });
