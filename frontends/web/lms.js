@@ -322,7 +322,7 @@
     };
     options.onProgress = chain(options.onProgress, (text) => session.progress(text));
     options.onAnswer = chain(options.onAnswer, (a) => session.answer(a));
-    options.onClosing = chain(options.onClosing, () => session.closing());
+    options.onClosing = chain(options.onClosing, (info) => session.closing(info));
     options.onEnd = chain(options.onEnd, () => session.end(true));
     const away = () => session.end(false);
     win.addEventListener("pagehide", away);

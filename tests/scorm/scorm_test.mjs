@@ -205,6 +205,9 @@ describe('SCORM packages under scorm-again in Chromium', () => {
       assert.ok(records.length >= 12, `a record at every frame boundary: ${records.length}`);
       for (const r of records.slice(0, -1)) assert.match(r, /^lesson-progress\/1;/);
       assert.equal(records.at(-1), '', 'the finished lesson leaves no place to resume');
+      // The LMS closes the lesson's frame afterwards: no second finish.
+      await page.evaluate(() => window.leave());
+      assert.equal((await s.calls()).filter((c) => c.name === FINISH[ed]).length, 1);
       const commits = calls.filter((c) => c.name === (ed === '1.2' ? 'LMSCommit' : 'Commit')).length;
       assert.ok(commits >= records.length, `a commit after each record: ${commits}`);
       if (ed === '1.2') {
@@ -307,6 +310,27 @@ describe('SCORM packages under scorm-again in Chromium', () => {
       await page.close();
     });
   }
+
+  // Q at a pause shows the closing frame, but the lesson was not seen to its end.
+  test('SCORM 2004: a learner who leaves with Q sees the closing frame and stays incomplete, with the place kept', async () => {
+    const page = await lmsPage();
+    const s = await session(page, '2004', 'pkg-2004');
+    const script = fs.readFileSync(path.join(DEMO, 'demo-keys.txt'), 'utf8');
+    const upTo = parseKeyScript(script.slice(0, script.indexOf('# persona:'))).length;
+    const keys = [...demoKeys().slice(0, upTo), { key: 'Q' }, { key: ' ' }];
+    await play(s, keys);
+    await s.finished('Terminate');
+    const calls = await s.calls();
+    checkCalls(calls, '2004');
+    assert.ok((await s.waits()).some((w) => w.includes('Well done, Sam!')), 'the closing frame was shown');
+    const held = await s.held();
+    assert.equal(held.completion_status, 'incomplete');
+    assert.equal(held.exit, 'suspend');
+    assert.equal(frameOf(held.suspend_data), 10, 'the place is the frame after persona, at whose pause Q came');
+    assert.equal(Object.keys(held.interactions).length, 9, 'the answers given up to there');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
 
   test('SCORM 1.2: a record larger than 4,096 characters is kept deflated, and resumes', async () => {
     const page = await lmsPage();
