@@ -307,7 +307,13 @@
     options = Object.assign({}, options || {});
     const lms = findLms(win);
     if (!lms) return global.LessonPlayer.start(container, options);
-    const session = new Session(lms, (t) => options.onNotice && options.onNotice(t));
+    // Until the player runs, a notice goes to the page's own hook; then the
+    // player shows it on the page (and calls the hook itself).
+    let player = null;
+    const session = new Session(lms, (t) => {
+      if (player) player.showNotice(t);
+      else if (options.onNotice) options.onNotice(t);
+    });
     LessonLms.session = session;
     if (!session.begin()) return global.LessonPlayer.start(container, options);
 
@@ -327,7 +333,8 @@
     const away = () => session.end(false);
     win.addEventListener("pagehide", away);
     win.addEventListener("beforeunload", away);
-    return global.LessonPlayer.start(container, options);
+    player = await global.LessonPlayer.start(container, options);
+    return player;
   }
 
   const LessonLms = { start, session: null, firstName, packRecord, unpackRecord };

@@ -53,13 +53,22 @@ function writeTree(dir, files) {
 
 // The demo lesson with a title long enough that its progress record no
 // longer fits SCORM 1.2's suspend data as it stands.
-function longTitleLesson() {
+function longTitleLesson(title) {
   const dir = tempDir('long-title');
   fs.cpSync(DEMO, dir, { recursive: true });
   const toml = path.join(dir, 'lesson.toml');
-  const title = 'Übungen für Bürokräfte: Ziele, Nutzen und Merkmale eines Produkts. '.repeat(50).trim();
   fs.writeFileSync(toml, fs.readFileSync(toml, 'utf8').replace(/^title = ".*"$/m, `title = "${title}"`));
-  return { dir, title };
+  return dir;
+}
+const kLongTitle = 'Übungen für Bürokräfte: Ziele, Nutzen und Merkmale eines Produkts. '.repeat(50).trim();
+// Letters in no order at all: deflating cannot bring its record under 4,096.
+function noiseTitle() {
+  let seed = 1, t = '';
+  for (let i = 0; i < 7000; ++i) {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    t += 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789'[seed % 62];
+  }
+  return t;
 }
 
 // In every document of the page: the top page keeps the screens that the
@@ -96,7 +105,7 @@ async function play(session, keys, waitBase = 0) {
 }
 
 describe('SCORM packages under scorm-again in Chromium', () => {
-  let browser, server, root, packages = {}, long;
+  let browser, server, root, packages = {};
   const errors = [];
   const dialogs = [];
 
@@ -108,8 +117,8 @@ describe('SCORM packages under scorm-again in Chromium', () => {
       packages[ed] = exportScorm(ed, DEMO, path.join(root, `demo-${ed}.zip`));
       writeTree(path.join(root, `pkg-${ed}`), packages[ed]);
     }
-    long = longTitleLesson();
-    writeTree(path.join(root, 'pkg-long'), exportScorm('1.2', long.dir, path.join(root, 'long.zip')));
+    writeTree(path.join(root, 'pkg-long'), exportScorm('1.2', longTitleLesson(kLongTitle), path.join(root, 'long.zip')));
+    writeTree(path.join(root, 'pkg-noise'), exportScorm('1.2', longTitleLesson(noiseTitle()), path.join(root, 'noise.zip')));
     server = await serve(root);
     browser = await launch();
   });
@@ -375,6 +384,25 @@ describe('SCORM packages under scorm-again in Chromium', () => {
     assert.deepEqual(learnerFields(back), learnerFields(record), 'with the same learner data');
     assert.equal(learnerFields(record).learner_a, 'Sam');
     assert.deepEqual(await s2.notices(), []);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('SCORM 1.2: a record that not even deflating brings under 4,096 is not stored, and the page says so once', async () => {
+    const page = await lmsPage();
+    const s = await session(page, '1.2', 'pkg-noise');
+    const upTo = signInKeys().length + 2;
+    await play(s, demoKeys().slice(0, upTo));
+    await s.wait(upTo);
+    await page.waitForFunction(() => window.__sco.notices.length > 0);
+    await new Promise((r) => setTimeout(r, 300));
+    assert.deepEqual(await s.notices(), ['Progress is not fully saved: the place in the lesson is larger than this LMS keeps (4096 characters)']);
+    await page.evaluate(() => window.leave());
+    await s.finished('LMSFinish');
+    const calls = await s.calls();
+    checkCalls(calls, '1.2');
+    assert.deepEqual(sets(calls, '1.2', SUSPEND), [], 'nothing cut or torn is stored');
+    assert.equal((await s.held()).core.lesson_status, 'incomplete');
     assert.deepEqual(errors, []);
     await page.close();
   });
