@@ -4,8 +4,9 @@
 
 #include <filesystem>
 
-#include "app/runner.h"
+#include "play/play.h"
 #include "driver/lesson_plan.h"
+#include "tools/lesson_source.h"
 
 namespace {
 
@@ -32,5 +33,15 @@ void BM_LoadDemoLesson(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(lesson::load_lesson(kDemo));
 }
 BENCHMARK(BM_LoadDemoLesson)->Unit(benchmark::kMicrosecond);
+
+// Compiling a source of N frames of one record each: linear in the frames
+// (a search of the index per new label once made 40,000 frames take seconds).
+void BM_CompileFrames(benchmark::State& state) {
+  std::string src;
+  for (long i = 1; i <= state.range(0); ++i) src += "@frame f" + std::to_string(i) + "\nText.\n";
+  for (auto _ : state) benchmark::DoNotOptimize(lesson::compile_lesson_source(src, "bench.src"));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_CompileFrames)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace

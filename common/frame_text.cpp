@@ -48,31 +48,29 @@ bool break_at(const std::string& s, int p) {
 
 }  // namespace
 
+bool within_block(long n, long last, LineForm form) { return form == LineForm::pair_strict ? n < last : n <= last; }
+
 long read_block(RecordSource& records, long last, LineBuffer& buffer, long start, LineForm form) {
   buffer.lines.clear();
   buffer.line_records.clear();
   buffer.first_record = start;
   long n = start;
   const std::string* record = &records.read(n);
-  if (form == LineForm::single) {
-    while ((*record)[0] != '>' && n <= last) {
+  while ((*record)[0] != '>' && within_block(n, last, form)) {
+    if (form == LineForm::single) {
       add_line(buffer, *record, n);
-      record = &records.read(++n);
+      ++n;
+    } else {
+      // Two records a line: the first loses its trailing spaces in the join,
+      // so a word boundary between them survives only as the second's leading
+      // space. Only the first record of a pair can end the block.
+      std::string first = rtrim_spaces(*record);
+      add_line(buffer, first + records.read(n + 1), n);
+      n += 2;
     }
-    buffer.ended_at_marker = (*record)[0] == '>' && n <= last;
-    return n;
-  }
-  // Two records a line: the first loses its trailing spaces in the join, so
-  // a word boundary between them survives only as the second's leading space.
-  // Only the first record of a pair can end the block.
-  auto within = [&](long first) { return form == LineForm::pair_strict ? first < last : first <= last; };
-  while ((*record)[0] != '>' && within(n)) {
-    std::string first = rtrim_spaces(*record);
-    add_line(buffer, first + records.read(n + 1), n);
-    n += 2;
     record = &records.read(n);
   }
-  buffer.ended_at_marker = (*record)[0] == '>' && within(n);
+  buffer.ended_at_marker = (*record)[0] == '>' && within_block(n, last, form);
   return n;
 }
 

@@ -37,6 +37,11 @@ struct LineBuffer {
   const std::string& line(int i) const { return lines.at(static_cast<size_t>(i - 1)); }
 };
 
+// The bound of a block: may record n, the first record of a line, still be
+// read under frame_last = last? (yesnoq, which shows each record as it reads
+// it, keeps the same bound.)
+bool within_block(long n, long last, LineForm form);
+
 // Where read_block takes its records from: a program's file 1 through its
 // record buffer, or the compiled records of a lesson that `lesson check`
 // reads the way the programs will.

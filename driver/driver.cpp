@@ -42,7 +42,7 @@ class Driver {
         SharedBlock b(m.block);
         b.pause_code = 0;
         b.set_flag(b.quit_flag, false);
-        const size_t at = resume_start(plan_->script, static_cast<size_t>(resume->frame));
+        const size_t at = resume_start(plan_->script, resume_frame(*resume, plan_->script));
         boundary(m, at);
         start_frame(m, at);
       }
@@ -285,6 +285,15 @@ bool progress_fits(const Progress& p, const LessonPlan& plan, std::string* why) 
     return false;
   }
   return true;
+}
+
+size_t resume_frame(const Progress& p, const LessonScript& script) {
+  const vpc::Value* pause = p.block.find("pause_code");
+  const float* code = pause ? std::get_if<float>(pause) : nullptr;
+  const long seen = driver_frame(p.block);
+  if (code && (round16(*code, "pause_code") & 15) != 0 && seen >= 0 && seen < static_cast<long>(script.frames.size()))
+    return static_cast<size_t>(seen);
+  return static_cast<size_t>(p.frame);
 }
 
 size_t resume_start(const LessonScript& script, size_t frame) {

@@ -52,14 +52,17 @@ struct DriverOptions {
   // leaves with Q continues where they left; a progress at the closing frame
   // therefore means the lesson was seen to its end.
   std::function<void(const Progress&)> on_frame_boundary;
-  // Start at resume->frame with the kept fields of its block (progress.h)
-  // instead of signing in. The screen of the frame that was on view is not
-  // kept: a frame that draws over the previous frame's screen (choiceq,
-  // tabledemo layout 2, gframe with a layout other than 1 and 2) starts from
-  // the nearest earlier frame that draws its own screen, so that the learner
-  // sees the page it draws over again. The pending pause is dropped: the
-  // resumed frame shows at once. A record of another lesson or of a frame the
-  // script lacks is a LessonError (check it first with progress_fits).
+  // Start from the place in resume, with the kept fields of its block
+  // (progress.h), instead of signing in. The place is the frame the learner
+  // had on view: while the block holds a pause request that frame
+  // (driver_frame) was still being read and is shown again, else
+  // resume->frame. The screen is not kept: a frame that draws over the
+  // previous frame's screen (choiceq, tabledemo layout 2, gframe with a
+  // layout other than 1 and 2) starts from the nearest earlier frame that
+  // draws its own screen, so that the learner sees the page it draws over
+  // again. The pending pause is dropped: the resumed frame shows at once. A
+  // record of another lesson or of a frame the script lacks is a LessonError
+  // (check it first with progress_fits).
   std::optional<Progress> resume;
   // Asked once the learner's name (kLearnerNameField) is known, when there
   // is no resume: a saved place is offered on the sign-in screen, to continue
@@ -73,7 +76,10 @@ std::string lesson_identity(const LessonPlan& plan);
 // Whether a progress record belongs to this lesson and names one of its
 // frames; *why says what is wrong when not.
 bool progress_fits(const Progress& progress, const LessonPlan& plan, std::string* why);
-// The frame a resume at frame starts from (see DriverOptions::resume).
+// The frame the learner had on view at a progress (see DriverOptions::resume).
+size_t resume_frame(const Progress& progress, const LessonScript& script);
+// The frame a resume at frame starts from: frame, or the earlier frame whose
+// page it draws over.
 size_t resume_start(const LessonScript& script, size_t frame);
 
 vpc::Program make_driver(std::shared_ptr<const LessonPlan> plan, DriverOptions options = {});

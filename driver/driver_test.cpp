@@ -338,6 +338,15 @@ TEST(Driver, ReportsEveryFrameBoundaryAndResumesThere) {
   ASSERT_EQ(h.started.size(), 4u);
   EXPECT_EQ(h.started[0].program, "wframe");
   EXPECT_EQ(std::get<vpc::TextList>(*h.started[3].block.find("subst"))[5], "from persona");
+
+  // A frame that left a pause request was still on view: it is shown again.
+  Fixture k(kThreeFrames);
+  vpc::Block reading = places[1].block;
+  reading.set("pause_code", 1.0f);
+  r.resume = decode_progress(encode_progress({"Test lesson", 3, reading}));
+  k.play(r);
+  ASSERT_EQ(k.started.size(), 4u);
+  EXPECT_EQ(k.started[0].program, "wframe");
 }
 
 TEST(Driver, AfterQuitThePlaceIsTheFrameThatWouldComeNext) {
@@ -474,7 +483,9 @@ TEST(Driver, OffersTheLearnersSavedPlace) {
     for (const auto& s : f.started) started.push_back(s.program);
     EXPECT_EQ(started, c.started);
     EXPECT_EQ(f.front.remaining(), 0u);
-    if (*c.row21) EXPECT_NE(f.m.screen.row_text(0, 21).find(c.row21), std::string::npos) << f.m.screen.row_text(0, 21);
+    if (*c.row21) {
+      EXPECT_NE(f.m.screen.row_text(0, 21).find(c.row21), std::string::npos) << f.m.screen.row_text(0, 21);
+    }
   }
   // A name given beforehand: the offer comes before any question.
   Fixture g(kThreeFrames, "C");

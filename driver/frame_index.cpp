@@ -5,8 +5,10 @@
 #include <charconv>
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
 
 #include "driver/lesson_error.h"
+#include "platform/host_file.h"
 
 namespace lesson {
 
@@ -42,6 +44,7 @@ bool to_long(const std::string& s, long& out) {
 
 FrameIndex FrameIndex::parse(std::string_view text, const std::string& file_name) {
   FrameIndex index;
+  std::unordered_set<std::string> labels;
   std::istringstream in{std::string(text)};
   std::string line;
   long n = 0;
@@ -58,18 +61,22 @@ FrameIndex FrameIndex::parse(std::string_view text, const std::string& file_name
         (fields >> extra) || e.first < 1 || e.last < e.first) {
       throw LessonError(where(file_name, n, "expected \"LABEL FIRST LAST SOURCE_LINE\", found \"" + line + "\""));
     }
-    if (index.find(e.label)) throw LessonError(where(file_name, n, "frame \"" + e.label + "\" is listed twice"));
+    if (!labels.insert(e.label).second) throw LessonError(where(file_name, n, "frame \"" + e.label + "\" is listed twice"));
     index.frames.push_back(e);
   }
   return index;
 }
 
 FrameIndex FrameIndex::load(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw LessonError(where(file.string(), 0, "cannot be read (build the lesson source with `lesson build`)"));
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return parse(ss.str(), file.string());
+  std::string text;
+  try {
+    text = vpc::read_whole_file(file, vpc::kFrameIndexLimit);
+  } catch (const vpc::HostFileError& e) {
+    const bool missing = e.kind() == vpc::HostFileError::Kind::missing;
+    throw LessonError(
+        where(file.string(), 0, e.cause() + (missing ? " (build the lesson source with `lesson build`)" : "")));
+  }
+  return parse(text, file.string());
 }
 
 }  // namespace lesson

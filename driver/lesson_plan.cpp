@@ -24,6 +24,20 @@ ImageSize check_image_block(std::span<const uint8_t> block, size_t max_size, con
   return ImageSize{bits / 2, height};
 }
 
+std::vector<vpc::NamedFile> lesson_files(const fs::path& folder, const LessonScript& s, bool built) {
+  std::vector<vpc::NamedFile> in{{folder / kScriptFile, "the lesson script"}, {folder / s.source, "the lesson source"}};
+  if (!s.help_source.empty()) in.push_back({folder / s.help_source, "the help source"});
+  if (!s.logo.empty()) in.push_back({folder / s.logo, "the logo"});
+  if (built) {
+    in.push_back({folder / kRecordFile, "the lesson's record file"});
+    in.push_back({folder / kIndexFile, "the lesson's frame index"});
+    in.push_back({folder / kHelpFile, "the help page's record file"});
+    in.push_back({folder / kMarkerFile, "the marker image"});
+    in.push_back({folder / kRoutineFile, "the clear-window routine"});
+  }
+  return in;
+}
+
 LessonPlan load_lesson(const fs::path& folder) {
   LessonPlan plan;
   plan.folder = folder;

@@ -12,6 +12,7 @@
 #include "driver/frame_index.h"
 #include "driver/lesson_script.h"
 #include "platform/block.h"
+#include "platform/host_file.h"
 
 namespace lesson {
 
@@ -29,6 +30,11 @@ struct LessonPlan {
   FrameIndex index;
   vpc::Bytes logo;
 };
+
+// The files of a lesson folder an author writes (the script, the sources,
+// the logo) and, with built, also those `lesson build` makes and the modules
+// load: the files no output of a run may replace.
+std::vector<vpc::NamedFile> lesson_files(const std::filesystem::path& folder, const LessonScript& script, bool built);
 
 // Loads folder/lesson.toml, the frame index and the logo, and checks that the
 // record file is there and that every label of the script is a frame of it.

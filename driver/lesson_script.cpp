@@ -14,6 +14,7 @@
 #include "driver/lesson_error.h"
 #include "modules/registry.h"
 #include "platform/cp437.h"
+#include "platform/host_file.h"
 
 namespace lesson {
 
@@ -240,11 +241,31 @@ LessonScript parse_lesson_script(std::string_view toml_text, const std::string& 
 }
 
 LessonScript load_lesson_script(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw LessonError(where(path, 0, "cannot be read"));
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return parse_lesson_script(ss.str(), path);
+  std::string text;
+  try {
+    text = vpc::read_whole_file(path, vpc::kLessonScriptLimit);
+  } catch (const vpc::HostFileError& e) {
+    throw LessonError(where(path, 0, e.cause()));
+  }
+  return parse_lesson_script(text, path);
+}
+
+void check_learner_data(const LessonScript& script, const std::map<std::string, std::string>& learner) {
+  for (const auto& [field, text] : learner) {
+    for (const LearnerQuestion& q : script.learner) {
+      if (q.field != field) continue;
+      const std::string shown = vpc::cp437::to_utf8(text);
+      if (!q.choices.empty() && (text.size() != 1 || q.choices.find(text[0]) == std::string::npos))
+        throw LessonError(where(script.file_name, q.line,
+                                field + " \"" + shown + "\" is not one of the answers the sign-in takes (" +
+                                    vpc::cp437::to_utf8(q.choices) + ")"));
+      if (q.choices.empty() && text.size() > static_cast<size_t>(q.max_length))
+        throw LessonError(where(script.file_name, q.line,
+                                field + " \"" + shown + "\" has " + std::to_string(text.size()) +
+                                    " characters; this lesson's sign-in takes at most " +
+                                    std::to_string(q.max_length)));
+    }
+  }
 }
 
 void resolve_labels(const LessonScript& script, const FrameIndex& index) {

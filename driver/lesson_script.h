@@ -31,6 +31,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,12 @@ struct LessonScript {
 // unknown key, an unknown module, a missing label, a text the PC cannot show).
 LessonScript parse_lesson_script(std::string_view toml_text, const std::string& file_name);
 LessonScript load_lesson_script(const std::string& path);
+
+// Checks learner data given ahead of the sign-in (the runner's options)
+// against what this lesson's sign-in would accept for each field it asks:
+// at most its max characters, one of its choices. LessonError naming the
+// field and the limit otherwise.
+void check_learner_data(const LessonScript& script, const std::map<std::string, std::string>& learner);
 
 // Checks every label of the script against the frame index: an unknown label
 // is a LessonError naming it and the script line.

@@ -1,16 +1,12 @@
 // Progress files under the user's state folder: names, atomic writes, the offer.
 #include "driver/saved_places.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <memory>
 #include <sstream>
+
+#include "platform/host_file.h"
 
 namespace fs = std::filesystem;
 
@@ -40,8 +36,6 @@ uint64_t fnv1a(const std::string& s) {
   return h;
 }
 
-std::string errno_text() { return std::strerror(errno); }
-
 }  // namespace
 
 fs::path saved_places_folder() {
@@ -65,15 +59,14 @@ SavedPlace read_saved_place(const fs::path& file) {
   const auto say = [&](const std::string& why) {
     return SavedPlace{std::nullopt, "Your saved place is damaged (" + why + "); the lesson starts afresh."};
   };
-  const std::uintmax_t size = fs::file_size(file, ec);
-  if (ec) return say(ec.message());
-  if (size > kMaxFileSize) return say("it is " + std::to_string(size) + " bytes long");
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  if (!in) return say("it cannot be read");
+  std::string text;
   try {
-    return SavedPlace{decode_progress(text.str()), ""};
+    text = vpc::read_whole_file(file, kMaxFileSize);
+  } catch (const vpc::HostFileError& e) {
+    return say(e.cause());
+  }
+  try {
+    return SavedPlace{decode_progress(text), ""};
   } catch (const std::exception& e) {
     return say(e.what());
   }
@@ -83,25 +76,15 @@ void write_saved_place(const fs::path& file, const Progress& progress) {
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
   if (ec) throw std::runtime_error(file.parent_path().string() + ": cannot be made: " + ec.message());
-  const std::string text = encode_progress(progress) + "\n";
-  const fs::path temp = file.string() + ".tmp-" + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw std::runtime_error(temp.string() + ": cannot be written: " + errno_text());
-  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
-  const std::string why = ok ? "" : errno_text();
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), file.c_str()) != 0) {
-    const std::string reason = why.empty() ? errno_text() : why;
-    fs::remove(temp, ec);
-    throw std::runtime_error(file.string() + ": cannot be written: " + reason);
-  }
+  // The learner's place is theirs alone: a new file is 0600.
+  vpc::write_whole_file(file, encode_progress(progress) + "\n", 0600);
 }
 
-void use_saved_places(DriverOptions& options, const LessonPlan& plan, const fs::path& folder, bool fresh,
-                      std::vector<std::string>* notices) {
+std::function<void()> use_saved_places(DriverOptions& options, const LessonPlan& plan, const fs::path& folder,
+                                       bool fresh, std::vector<std::string>* notices) {
   if (folder.empty()) {
     notices->push_back("no state folder (neither XDG_STATE_HOME nor HOME is set): your place is not saved");
-    return;
+    return [] {};
   }
   const std::string lesson = lesson_identity(plan);
   if (!fresh) {
@@ -111,26 +94,32 @@ void use_saved_places(DriverOptions& options, const LessonPlan& plan, const fs::
       return saved;
     };
   }
-  auto failed = std::make_shared<bool>(false);
-  const size_t closing = plan.script.closing;
-  options.on_frame_boundary = [folder, lesson, closing, notices, failed](const Progress& p) {
-    if (*failed) return;
+  struct Last {
+    bool failed = false;
+    long frame = -1;
+    fs::path file;
+  };
+  auto last = std::make_shared<Last>();
+  options.on_frame_boundary = [folder, lesson, notices, last](const Progress& p) {
+    if (last->failed) return;
     const vpc::Value* name = p.block.find(kLearnerNameField);
     const std::string* text = name ? std::get_if<std::string>(name) : nullptr;
-    const fs::path file = saved_place_file(folder, lesson, text ? *text : "");
+    last->file = saved_place_file(folder, lesson, text ? *text : "");
+    last->frame = p.frame;
     try {
-      if (p.frame == static_cast<long>(closing)) {
-        // Seen to its end: the next start begins afresh.
-        std::error_code ec;
-        fs::remove(file, ec);
-      } else {
-        write_saved_place(file, p);
-      }
+      write_saved_place(last->file, p);
     } catch (const std::exception& e) {
       // The lesson goes on; the learner hears of it once, after the run.
-      *failed = true;
+      last->failed = true;
       notices->push_back(std::string("your place is not saved: ") + e.what());
     }
+  };
+  const long closing = static_cast<long>(plan.script.closing);
+  return [last, closing] {
+    // Seen to its end: the next start begins afresh. After Q the last place
+    // is the frame that would have come next, and it stays.
+    std::error_code ec;
+    if (last->frame == closing) fs::remove(last->file, ec);
   };
 }
 

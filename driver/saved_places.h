@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,10 +35,12 @@ SavedPlace read_saved_place(const std::filesystem::path& file);
 void write_saved_place(const std::filesystem::path& file, const Progress& progress);
 
 // Fills the driver options of an interactive run: the offer of a saved place
-// (none with fresh), a save at every frame boundary and the removal at the
-// closing frame. Notices (a damaged file, a save that failed) go to
-// *notices, one line each, for the runner to print after the run.
-void use_saved_places(DriverOptions& options, const LessonPlan& plan, const std::filesystem::path& folder, bool fresh,
-                      std::vector<std::string>* notices);
+// (none with fresh) and a save at every frame boundary. Returns what the
+// runner calls when the lesson has ended: it removes the place once the
+// closing frame was reached. Notices (a damaged file, a save that failed) go
+// to *notices, one line each, for the runner to print after the run.
+std::function<void()> use_saved_places(DriverOptions& options, const LessonPlan& plan,
+                                       const std::filesystem::path& folder, bool fresh,
+                                       std::vector<std::string>* notices);
 
 }  // namespace lesson

@@ -95,7 +95,7 @@ TEST(SavedPlaces, WrittenWholeAndReadBack) {
     write_saved_place(dir.path() / "blocked.progress", {"L", 1, b});
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("blocked.progress: cannot be written"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("blocked.progress: is a folder"), std::string::npos) << e.what();
   }
 }
 
@@ -122,7 +122,7 @@ TEST(SavedPlaces, TheRunnersGlueSavesOffersAndForgets) {
   const fs::path file = saved_place_file(folder, "T", "Sam");
   std::vector<std::string> notices;
   DriverOptions o;
-  use_saved_places(o, plan, folder, false, &notices);
+  const auto ended = use_saved_places(o, plan, folder, false, &notices);
   ASSERT_TRUE(o.saved_place && o.on_frame_boundary);
   EXPECT_FALSE(o.saved_place("Sam").progress);
   vpc::Block b;
@@ -131,9 +131,12 @@ TEST(SavedPlaces, TheRunnersGlueSavesOffersAndForgets) {
   ASSERT_TRUE(fs::exists(file));
   EXPECT_EQ(o.saved_place("Sam").progress->frame, 0);
   EXPECT_FALSE(o.saved_place("Kim").progress);
-  o.on_frame_boundary({"T", 1, b});  // the closing frame: seen to the end
+  ended();  // a lesson left with Q: the place stays
+  EXPECT_TRUE(fs::exists(file));
+  o.on_frame_boundary({"T", 1, b});  // the closing frame
+  EXPECT_TRUE(fs::exists(file));
+  ended();
   EXPECT_FALSE(fs::exists(file));
-
   std::ofstream(file) << "damaged";
   EXPECT_EQ(o.saved_place("Sam").notice.rfind("Your saved place is damaged", 0), 0u);
   ASSERT_EQ(notices.size(), 1u);

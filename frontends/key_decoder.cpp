@@ -62,6 +62,13 @@ void KeyDecoder::feed(uint8_t byte, std::vector<Key>& out) {
         params_overflow_ = false;
         return;
       }
+      // OSC, DCS, APC, PM, SOS: never a key, however long; dropped whole.
+      if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') {
+        state_ = State::string;
+        string_intro_ = byte;
+        string_bytes_ = 0;
+        return;
+      }
       // ESC and another key: Esc typed quickly before it (or Alt+key, which the
       // lessons do not know): the Esc key and then that key on its own.
       out.push_back(Key::ch(27));
@@ -92,6 +99,24 @@ void KeyDecoder::feed(uint8_t byte, std::vector<Key>& out) {
       ground(byte, out);
       return;
     }
+    case State::string:
+      // BEL ends an OSC as xterm allows; CAN and SUB cancel any of them.
+      if (byte == 0x07 || byte == 0x18 || byte == 0x1A) state_ = State::ground;
+      if (byte == kEsc) state_ = State::string_esc;
+      ++string_bytes_;
+      return;
+    case State::string_esc:
+      // ESC \ is the terminator; an ESC and anything else ended the string
+      // and begins a sequence of its own.
+      state_ = State::ground;
+      if (byte != '\\') {
+        state_ = State::escape;
+        feed(byte, out);
+      }
+      return;
+    case State::mouse:
+      if (--mouse_left_ == 0) state_ = State::ground;
+      return;
     case State::utf8:
       if ((byte & 0xC0) == 0x80) {
         utf8_cp_ = (utf8_cp_ << 6) | (byte & 0x3F);
@@ -141,6 +166,12 @@ void KeyDecoder::begin_utf8(char32_t lead_bits, int continuation_bytes, char32_t
 }
 
 void KeyDecoder::finish_csi(uint8_t final_byte, std::vector<Key>& out) {
+  if (params_.empty() && final_byte == 'M') {
+    // An X10 mouse report: button, column and row follow as raw bytes.
+    state_ = State::mouse;
+    mouse_left_ = 3;
+    return;
+  }
   if (!params_.empty() && params_[0] == '[') {
     if (params_.size() == 1 && final_byte >= 'A' && final_byte <= 'E')
       out.push_back(Key::ext(static_cast<uint8_t>(scan::F1 + (final_byte - 'A'))));
@@ -185,6 +216,9 @@ void KeyDecoder::flush(std::vector<Key>& out) {
   } else if ((state_ == State::csi || state_ == State::ss3) && params_.empty()) {
     out.push_back(Key::ch(27));
     out.push_back(Key::ch(state_ == State::csi ? '[' : 'O'));
+  } else if (state_ == State::string && string_bytes_ == 0) {
+    out.push_back(Key::ch(27));
+    out.push_back(Key::ch(string_intro_));
   }
   state_ = State::ground;
   params_.clear();

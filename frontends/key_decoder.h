@@ -29,11 +29,16 @@ class KeyDecoder {
   // short time for more and then calls flush().
   bool pending() const { return state_ != State::ground; }
   // Ends a pending sequence: a lone ESC is the Esc key, ESC [ and ESC O are
-  // Alt+[ and Alt+O, typed as Esc and the character; anything longer is dropped.
+  // Alt+[ and Alt+O, typed as Esc and the character (so are ESC ], P, _, ^
+  // and X with nothing after them); anything longer is dropped.
   void flush(std::vector<Key>& out);
 
  private:
-  enum class State { ground, escape, csi, ss3, utf8 };
+  // string: the body of an OSC, DCS, APC, PM or SOS sequence (a terminal's
+  // replies: titles, colours, capabilities), dropped up to its terminator;
+  // string_esc: an ESC inside one, which may begin the terminator ESC \;
+  // mouse: the three raw bytes of an X10 mouse report after ESC [ M.
+  enum class State { ground, escape, csi, ss3, utf8, string, string_esc, mouse };
   void ground(uint8_t byte, std::vector<Key>& out);
   void begin_utf8(char32_t lead_bits, int continuation_bytes, char32_t min_cp);
   void finish_csi(uint8_t final_byte, std::vector<Key>& out);
@@ -44,6 +49,9 @@ class KeyDecoder {
   bool params_overflow_ = false;
   char32_t utf8_cp_ = 0;
   int utf8_left_ = 0;
+  int mouse_left_ = 0;
+  uint8_t string_intro_ = 0;  // the byte after ESC that began the string
+  size_t string_bytes_ = 0;
   char32_t utf8_min_ = 0;  // smallest code point for this length (overlong forms are dropped)
 };
 

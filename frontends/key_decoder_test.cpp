@@ -61,6 +61,16 @@ TEST(KeyDecoder, SequencesGiveTheirKeys) {
       {"control byte cuts a sequence", "\x1b[1\x03", "{code 3}"},
       {"ESC then a letter", "\x1bx", "{Esc}x"},
       {"two ESCs and an arrow", "\x1b\x1b\x1b[A", "{Esc}{Esc}{Up}"},
+      // What a terminal sends back of its own accord is never typed.
+      {"OSC title reply ended by ST", "a\x1b]l my title\x1b\\b", "ab"},
+      {"OSC colour reply ended by BEL", "\x1b]11;rgb:0000/0000/0000\x07x", "x"},
+      {"DCS reply", "\x1bP1$r0m\x1b\\y", "y"},
+      {"APC reply", "\x1b_Gi=1;OK\x1b\\z", "z"},
+      {"PM and SOS", "\x1b^private\x1b\\\x1bXstring\x1b\\w", "w"},
+      {"a string cancelled by CAN", "\x1b]0;half\x18v", "v"},
+      {"X10 mouse report, raw bytes included", "\x1b[M !!q\x1b[M#\xff\xffr", "qr"},
+      {"an ESC that cuts a string begins a key", "\x1b]0;t\x1b[Aq", "{Up}q"},
+      {"ESC ] alone is Esc and ]", "\x1b]", "{Esc}]"},
   };
   for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << c.name;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/font8x8.h"
+#include "platform/host_file.h"
 
 namespace vpc {
 
@@ -152,10 +153,7 @@ void write_png(const Frame& frame, const std::filesystem::path& file, int y_scal
   chunk(png, "IHDR", ihdr);
   chunk(png, "IDAT", z);
   chunk(png, "IEND", "");
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error(file.string() + ": cannot be written");
-  out.write(png.data(), static_cast<long>(png.size()));
-  if (!out) throw std::runtime_error(file.string() + ": cannot be written");
+  write_whole_file(file, png);
 }
 
 }  // namespace vpc

@@ -1,4 +1,7 @@
-// Fuzz target: the machine state file reader, on any bytes.
+// Fuzz target: the machine state file as a program loads it, on any bytes:
+// the bounded read, the nesting limit, the JSON parse with its exceptions and
+// every field, in a real folder with a lesson file and a data folder, so that
+// drives and file 1 resolve.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -9,16 +12,22 @@
 #include "common/shared_block.h"
 #include "platform/error.h"
 #include "platform/state_file.h"
+#include "tests/testkit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
-  nlohmann::ordered_json j = nlohmann::ordered_json::parse(text, nullptr, false);
-  if (j.is_discarded()) return 0;
+  static testkit::TempDir* dir = [] {
+    auto* d = new testkit::TempDir;
+    d->write("UN3A.DAT", testkit::records({"one", "two", "three"}));
+    std::filesystem::create_directories(d->path() / "data");
+    d->write("data/FILE.DAT", testkit::records({"data"}));
+    return d;
+  }();
+  const auto file = dir->write("state.json", std::string(reinterpret_cast<const char*>(data), size));
   vpc::Machine m;
   try {
-    vpc::state_from_json(m, j, std::filesystem::temp_directory_path() / "lpc-fuzz-none", "fuzz");
+    vpc::load_state(m, file);
     lesson::complete_block(m.block);
-    (void)vpc::state_to_json(m, std::filesystem::temp_directory_path());
+    (void)vpc::state_to_json(m, dir->path());
   } catch (const vpc::StateFileError&) {
   } catch (const vpc::PlatformError&) {
   }

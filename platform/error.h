@@ -24,6 +24,8 @@ inline constexpr const char* kSubscriptOutOfRange = "Subscript out of range";
 inline constexpr const char* kOutOfMemory = "Out of memory";
 inline constexpr const char* kTypeMismatch = "Type mismatch";
 inline constexpr const char* kBadFileMode = "Bad file mode";
+inline constexpr const char* kPermissionDenied = "Permission denied";
+inline constexpr const char* kDeviceIOError = "Device I/O error";
 
 [[noreturn]] inline void fail(const char* kind, const std::string& detail = {}) {
   throw PlatformError(detail.empty() ? std::string(kind) : std::string(kind) + ": " + detail);

@@ -3,9 +3,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 
+#include "platform/cp437.h"
 #include "platform/error.h"
+#include "platform/host_file.h"
 
 namespace fs = std::filesystem;
 
@@ -42,20 +43,22 @@ void DriveMap::set_default(char drive) {
 }
 
 fs::path DriveMap::resolve(const std::string& dos_name) const {
+  // The name is code page 437; a message shows it as the terminal would.
+  const std::string shown = cp437::to_utf8(dos_name);
   if (dos_name.empty()) fail(kBadFileName, "empty file name");
   std::string rest = dos_name;
   char drive = default_;
   if (rest.size() >= 2 && rest[1] == ':') {
     drive = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
     rest = rest.substr(2);
-    if (drive < 'A' || drive > 'Z') fail(kBadFileName, dos_name);
+    if (drive < 'A' || drive > 'Z') fail(kBadFileName, shown);
   }
-  if (rest.find(':') != std::string::npos) fail(kBadFileName, dos_name);
+  if (rest.find(':') != std::string::npos) fail(kBadFileName, shown);
   for (unsigned char c : rest) {
-    if (c < 32 || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|') fail(kBadFileName, dos_name);
+    if (c < 32 || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|') fail(kBadFileName, shown);
   }
   auto it = drives_.find(drive);
-  if (it == drives_.end()) fail(kPathNotFound, std::string(1, drive) + ": is not a mapped drive (" + dos_name + ")");
+  if (it == drives_.end()) fail(kPathNotFound, std::string(1, drive) + ": is not a mapped drive (" + shown + ")");
   const fs::path& root = it->second;
 
   // Split on either separator; a leading separator means the drive's root,
@@ -71,13 +74,13 @@ fs::path DriveMap::resolve(const std::string& dos_name) const {
     }
   }
   if (!part.empty()) parts.push_back(part);
-  if (parts.empty()) fail(kBadFileName, dos_name);
+  if (parts.empty()) fail(kBadFileName, shown);
 
   fs::path cur = root;
   for (size_t i = 0; i < parts.size(); ++i) {
     const std::string& p = parts[i];
     if (p == ".") continue;
-    if (p == "..") fail(kPathNotFound, dos_name + " leaves its drive's folder");
+    if (p == "..") fail(kPathNotFound, shown + " leaves its drive's folder");
     fs::path exact = cur / p;
     std::error_code ec;
     fs::path found;
@@ -93,31 +96,37 @@ fs::path DriveMap::resolve(const std::string& dos_name) const {
         }
       }
     }
-    if (found.empty()) fail(i + 1 == parts.size() ? kFileNotFound : kPathNotFound, dos_name);
+    if (found.empty()) fail(i + 1 == parts.size() ? kFileNotFound : kPathNotFound, shown);
     cur = found;
   }
   std::error_code ec;
   fs::path canon = fs::canonical(cur, ec);
-  if (ec) fail(kFileNotFound, dos_name);
-  if (!inside(root, canon)) fail(kPathNotFound, dos_name + " leads outside its drive's folder");
-  if (!fs::is_regular_file(canon)) fail(kFileNotFound, dos_name + " is not a file");
+  if (ec) fail(kFileNotFound, shown);
+  if (!inside(root, canon)) fail(kPathNotFound, shown + " leads outside its drive's folder");
+  if (!fs::is_regular_file(canon)) fail(kFileNotFound, shown + " is not a file");
   return canon;
 }
 
 std::vector<uint8_t> read_host_file(const fs::path& path, const std::string& shown_name, size_t limit) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) fail(kFileNotFound, shown_name);
-  std::vector<uint8_t> data;
-  char buf[65536];
-  while (in) {
-    in.read(buf, sizeof buf);
-    const auto got = static_cast<size_t>(in.gcount());
-    if (data.size() + got > limit)
-      fail(kOutOfMemory, shown_name + " is larger than " + std::to_string(limit) + " bytes");
-    data.insert(data.end(), buf, buf + got);
+  const std::string shown = cp437::to_utf8(shown_name);
+  try {
+    const std::string data = read_whole_file(path, limit);
+    return std::vector<uint8_t>(data.begin(), data.end());
+  } catch (const HostFileError& e) {
+    using Kind = HostFileError::Kind;
+    switch (e.kind()) {
+      case Kind::missing:
+        fail(kFileNotFound, shown);
+      case Kind::denied:
+        fail(kPermissionDenied, shown);
+      case Kind::too_large:
+        fail(kOutOfMemory, shown + " is larger than " + std::to_string(limit) + " bytes");
+      case Kind::not_regular:
+        fail(kBadFileName, shown + " " + e.cause());
+      default:
+        fail(kDeviceIOError, shown + ": " + e.cause());
+    }
   }
-  if (in.bad()) fail(kFileNotFound, shown_name + " cannot be read");
-  return data;
 }
 
 RecordFile::RecordFile(std::string dos_name, fs::path host_path, int record_length)
@@ -133,7 +142,7 @@ long RecordFile::record_count() const {
 }
 
 void RecordFile::read(long n, std::string& buffer) const {
-  if (n < 1) fail(kBadRecordNumber, std::to_string(n) + " in " + dos_name_);
+  if (n < 1) fail(kBadRecordNumber, std::to_string(n) + " in " + cp437::to_utf8(dos_name_));
   buffer.assign(static_cast<size_t>(record_length_), '\0');
   // Compared as a record count first: a huge n must not wrap round to a record
   // that exists.

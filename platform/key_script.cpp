@@ -95,8 +95,10 @@ void parse_line(std::string_view line, bool& ahead, std::vector<ScriptKey>& out,
     const unsigned char c = static_cast<unsigned char>(line[i]);
     if (c < 0x20 || c == 0x7F) {
       // A stray tab or control byte would type a key nobody sees in the script.
-      throw std::invalid_argument(where() + "control character " + std::to_string(c) + " (write {code " +
-                                  std::to_string(c) + "} or a key name)");
+      // A NUL is no key at all: a character 0 would read as half an extended key.
+      throw std::invalid_argument(where() + "control character " + std::to_string(c) +
+                                  (c == 0 ? " (a NUL byte types no key; remove it)"
+                                          : " (write {code " + std::to_string(c) + "} or a key name)"));
     }
     if (c >= 0xF0)
       len = 4;

@@ -8,7 +8,9 @@
 namespace vpc {
 
 void Machine::beep() {
-  ++beeps_;
+  // A count, not a clock: it stops at the largest value a state file holds
+  // (2^31 - 1) rather than run past what the next program would accept.
+  if (beeps_ < kMaxBeeps) ++beeps_;
   if (front_) front_->beep();
 }
 

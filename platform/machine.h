@@ -50,8 +50,9 @@ class Machine {
   char wait_key() { return keyboard.wait_key(screen); }
   void discard_keys() { keyboard.discard_keys(); }
   void beep();
+  static constexpr long kMaxBeeps = 2147483647;  // the count saturates here
   long beeps() const { return beeps_; }
-  void set_beeps(long n) { beeps_ = n; }
+  void set_beeps(long n) { beeps_ = n < 0 ? 0 : n > kMaxBeeps ? kMaxBeeps : n; }
   void delay_ms(int ms);
 
   // ---- memory ----

@@ -17,6 +17,7 @@
 
 #include "platform/cp437.h"
 #include "platform/error.h"
+#include "platform/host_file.h"
 #include "platform/key_script.h"
 
 namespace fs = std::filesystem;
@@ -70,6 +71,19 @@ struct Reader {
     return out;
   }
 };
+
+// The library's message without its "[json.exception...]" tag, in our words
+// where the tag alone says what is wrong.
+std::string json_cause(const json::exception& e) {
+  std::string s = e.what();
+  if (const size_t tag = s.find("] "); s.rfind("[json.exception.", 0) == 0 && tag != std::string::npos)
+    s.erase(0, tag + 2);
+  if (e.id == 406) {
+    const size_t at = s.find("parsing ");
+    return "a number is too large for any field" + (at == std::string::npos ? "" : ": " + s.substr(at + 8));
+  }
+  return s;
+}
 
 std::string to_hex(const Bytes& b) {
   static const char* d = "0123456789abcdef";
@@ -170,15 +184,18 @@ void screen_from_json(const Reader& r, Screen& s, const json& j) {
   const json& mj = r.member(j, "mode", w);
   const std::string mode = mj.is_string() ? mj.get<std::string>() : std::string();
   if (mode != "text" && mode != "graphics") r.bad(w + ".mode", "expected \"text\" or \"graphics\"");
+  Screen::State st;
+  st.mode = mode == "text" ? Mode::text : Mode::graphics;
   const int width = static_cast<int>(r.integer(r.member(j, "width", w), w + ".width", 40, 80));
   if (width != 40 && width != 80) r.bad(w + ".width", "expected 40 or 80");
-  const int active = static_cast<int>(r.integer(r.member(j, "active_page", w), w + ".active_page", 0, 3));
-  const int visible = static_cast<int>(r.integer(r.member(j, "visible_page", w), w + ".visible_page", 0, 3));
-  const int fg = static_cast<int>(r.integer(r.member(j, "foreground", w), w + ".foreground", 0, 31));
-  const int bg = static_cast<int>(r.integer(r.member(j, "background", w), w + ".background", 0, 15));
-  const int border = static_cast<int>(r.integer(r.member(j, "border", w), w + ".border", 0, 15));
+  st.width = width;
+  st.active_page = static_cast<int>(r.integer(r.member(j, "active_page", w), w + ".active_page", 0, 3));
+  st.visible_page = static_cast<int>(r.integer(r.member(j, "visible_page", w), w + ".visible_page", 0, 3));
+  st.foreground = static_cast<int>(r.integer(r.member(j, "foreground", w), w + ".foreground", 0, 31));
+  st.background = static_cast<int>(r.integer(r.member(j, "background", w), w + ".background", 0, 15));
+  st.border = static_cast<int>(r.integer(r.member(j, "border", w), w + ".border", 0, 15));
   const json& cj = r.member(j, "cursor", w);
-  Cursor c;
+  Cursor& c = st.cursor;
   c.row = static_cast<int>(r.integer(r.member(cj, "row", w + ".cursor"), w + ".cursor.row", 1, kRows));
   c.col = static_cast<int>(
       r.integer(r.member(cj, "col", w + ".cursor"), w + ".cursor.col", 1, mode == "graphics" ? kGraphicsCols : width));
@@ -190,7 +207,6 @@ void screen_from_json(const Reader& r, Screen& s, const json& j) {
     r.bad(w + ".cursor.pending_wrap", "a pending wrap is only possible in the last column");
   const json& pj = r.member(j, "pages", w);
   if (!pj.is_array() || pj.size() != kPages) r.bad(w + ".pages", "expected 4 pages");
-  std::array<Page, kPages> pages{};
   for (int p = 0; p < kPages; ++p) {
     const std::string pw = w + ".pages[" + std::to_string(p) + "]";
     const json& text = r.member(pj[static_cast<size_t>(p)], "text", pw);
@@ -198,26 +214,26 @@ void screen_from_json(const Reader& r, Screen& s, const json& j) {
     if (!text.is_array() || text.size() != kRows) r.bad(pw + ".text", "expected 25 rows");
     if (!attrs.is_array() || attrs.size() != kRows) r.bad(pw + ".attrs", "expected 25 rows");
     for (int row = 0; row < kRows; ++row) {
-      const std::string rw = "[" + std::to_string(row) + "]";
+      const std::string rw = '[' + std::to_string(row) + ']';
       std::string t = r.text(text[static_cast<size_t>(row)], pw + ".text" + rw);
       if (!attrs[static_cast<size_t>(row)].is_string()) r.bad(pw + ".attrs" + rw, "expected a hex text");
       Bytes a = r.hex(attrs[static_cast<size_t>(row)].get<std::string>(), pw + ".attrs" + rw);
       if (t.size() != kMaxCols) r.bad(pw + ".text" + rw, "expected 80 characters");
       if (a.size() != kMaxCols) r.bad(pw + ".attrs" + rw, "expected 80 attribute bytes");
       for (int col = 0; col < kMaxCols; ++col)
-        pages[static_cast<size_t>(p)][static_cast<size_t>(row)][static_cast<size_t>(col)] =
+        st.pages[static_cast<size_t>(p)][static_cast<size_t>(row)][static_cast<size_t>(col)] =
             Cell{static_cast<uint8_t>(t[static_cast<size_t>(col)]), a[static_cast<size_t>(col)]};
     }
   }
   const json& g = r.member(j, "graphics", w);
-  const int gb =
+  st.graphics_background =
       static_cast<int>(r.integer(r.member(g, "background", w + ".graphics"), w + ".graphics.background", 0, 31));
-  const int gp = static_cast<int>(r.integer(r.member(g, "palette", w + ".graphics"), w + ".graphics.palette", 0, 1));
-  const int gt =
-      static_cast<int>(r.integer(r.member(g, "text_colour", w + ".graphics"), w + ".graphics.text_colour", 0, 255));
+  st.graphics_palette =
+      static_cast<int>(r.integer(r.member(g, "palette", w + ".graphics"), w + ".graphics.palette", 0, 1));
+  st.graphics_text_colour =
+      static_cast<uint8_t>(r.integer(r.member(g, "text_colour", w + ".graphics"), w + ".graphics.text_colour", 0, 255));
   const json& px = r.member(g, "pixels", w + ".graphics");
   if (!px.is_array() || px.size() != kGraphicsHeight) r.bad(w + ".graphics.pixels", "expected 200 rows");
-  std::vector<uint8_t> pixels(static_cast<size_t>(kGraphicsWidth * kGraphicsHeight));
   for (int y = 0; y < kGraphicsHeight; ++y) {
     const json& row = px[static_cast<size_t>(y)];
     const std::string where = w + ".graphics.pixels[" + std::to_string(y) + "]";
@@ -226,21 +242,20 @@ void screen_from_json(const Reader& r, Screen& s, const json& j) {
     for (int x = 0; x < kGraphicsWidth; ++x) {
       const char d = digits[static_cast<size_t>(x)];
       if (d < '0' || d > '3') r.bad(where, "expected digits 0-3");
-      pixels[static_cast<size_t>(y * kGraphicsWidth + x)] = static_cast<uint8_t>(d - '0');
+      st.pixels[static_cast<size_t>(y * kGraphicsWidth + x)] = static_cast<uint8_t>(d - '0');
     }
   }
   const json& cj2 = r.member(g, "cells", w + ".graphics");
   if (!cj2.is_array() || cj2.size() != kRows) r.bad(w + ".graphics.cells", "expected 25 rows");
-  std::array<std::array<uint8_t, kGraphicsCols>, kRows> cells{};
   for (int row = 0; row < kRows; ++row) {
     const std::string where = w + ".graphics.cells[" + std::to_string(row) + "]";
     std::string t = r.text(cj2[static_cast<size_t>(row)], where);
     if (t.size() != kGraphicsCols) r.bad(where, "expected 40 characters");
     for (int col = 0; col < kGraphicsCols; ++col)
-      cells[static_cast<size_t>(row)][static_cast<size_t>(col)] = static_cast<uint8_t>(t[static_cast<size_t>(col)]);
+      st.graphics_cells[static_cast<size_t>(row)][static_cast<size_t>(col)] =
+          static_cast<uint8_t>(t[static_cast<size_t>(col)]);
   }
-  s.restore(mode == "text" ? Mode::text : Mode::graphics, width, active, visible, fg, bg, border, c, pages, gb, gp,
-            static_cast<uint8_t>(gt), pixels, cells);
+  s.restore(st);
 }
 
 }  // namespace
@@ -382,87 +397,78 @@ json state_to_json(const Machine& m, const fs::path& base) {
   json kt = json::array();
   for (int n = 1; n <= 10; ++n) kt.push_back(cp437::to_utf8(m.keyboard.key_text(n)));
   j["key_texts"] = kt;
-  j["beeps"] = m.beeps();
+  // The reader takes 0..2^31-1; the count saturates there (Machine::beep).
+  j["beeps"] = std::clamp(m.beeps(), 0L, static_cast<long>(std::numeric_limits<int>::max()));
   j["next_program"] = m.next_program().empty() ? json(nullptr) : json(m.next_program());
   return j;
 }
 
+// The JSON library parses nested lists by recursion, so a file of a few
+// hundred kilobytes of "[[[[..." would overflow the stack before any field is
+// looked at. The nesting is counted first (a state file nests 4 deep), and
+// raw NULs are refused, which the library would take for the end.
+void check_nesting(const std::string& text, const std::string& name) {
+  constexpr int kMaxDepth = 32;
+  int depth = 0;
+  bool in_string = false, escaped = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\0')
+      // The library would take a NUL for the end of the text and ignore what follows.
+      throw StateFileError(name + ": a NUL byte at byte " + std::to_string(i + 1) + "; a state file is text");
+    if (in_string) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth)
+        throw StateFileError(name + ": lists and objects nest more than " + std::to_string(kMaxDepth) +
+                             " deep at byte " + std::to_string(i + 1) + "; a state file nests a few levels only");
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+}
+
 void load_state(Machine& m, const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw StateFileError(file.string() + ": cannot be read");
+  std::string text;
+  try {
+    text = read_whole_file(file, kStateFileLimit);
+  } catch (const HostFileError& e) {
+    throw StateFileError(e.what());
+  }
+  check_nesting(text, file.string());
   json j;
   try {
-    j = json::parse(in);
+    // Parsed from the whole text, so that bytes after the JSON (a NUL, junk)
+    // are an error and not ignored.
+    j = json::parse(text);
   } catch (const json::parse_error& e) {
-    throw StateFileError(file.string() + ": not valid JSON (" + e.what() + ")");
+    throw StateFileError(file.string() + ": not valid JSON at byte " + std::to_string(e.byte) + " (" +
+                         json_cause(e) + ")");
+  } catch (const json::exception& e) {
+    // A number too large for any number type (1e400), and the like.
+    throw StateFileError(file.string() + ": not valid JSON (" + json_cause(e) + ")");
   }
   fs::path base = file.parent_path();
   if (base.empty()) base = ".";
   state_from_json(m, j, base, file.string());
 }
 
-namespace {
-
-// A save that was killed part-way leaves its temp file beside the state. Once
-// a save has succeeded, the temp files of processes that no longer exist go;
-// those of a live process (a save under way) stay.
-void remove_stale_saves(const fs::path& file) {
-  fs::path base = file.parent_path();
-  if (base.empty()) base = ".";
-  const std::string prefix = file.filename().string() + ".tmp-";
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(base, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string digits = name.substr(prefix.size());
-    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-    const pid_t pid = static_cast<pid_t>(std::stol(digits));
-    if (pid <= 0 || (::kill(pid, 0) == 0 || errno != ESRCH)) continue;
-    std::error_code rm;
-    fs::remove(entry.path(), rm);
-  }
-}
-
-}  // namespace
-
 void save_state(const Machine& m, const fs::path& file) {
   fs::path base = file.parent_path();
   if (base.empty()) base = ".";
   const std::string text = state_to_json(m, base).dump(1) + "\n";
-  // Durable as well as whole: the new file is on the disk before it takes the
-  // old one's name, and the rename is on the disk before success is reported.
-  fs::path tmp = file;
-  tmp += ".tmp-" + std::to_string(::getpid());
-  auto give_up = [&](int fd, const std::string& what) {
-    const int err = errno;
-    if (fd >= 0) ::close(fd);
-    ::unlink(tmp.c_str());
-    throw StateFileError(file.string() + ": " + what + " (" + std::strerror(err) + ")");
-  };
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) give_up(-1, "cannot be written beside it as " + tmp.filename().string());
-  // The new file keeps the old one's permissions (it may hold a learner's data).
-  struct stat old_file {};
-  if (::stat(file.c_str(), &old_file) == 0 && ::fchmod(fd, old_file.st_mode & 07777) != 0)
-    give_up(fd, "permissions cannot be kept");
-  for (size_t done = 0; done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) give_up(fd, "cannot be written");
-    done += static_cast<size_t>(n);
+  try {
+    write_whole_file(file, text);
+  } catch (const HostFileError& e) {
+    throw StateFileError(e.what());
   }
-  if (::fsync(fd) != 0) give_up(fd, "cannot be written to the disk");
-  if (::close(fd) != 0) give_up(-1, "cannot be written");
-  if (::rename(tmp.c_str(), file.c_str()) != 0) give_up(-1, "cannot be replaced");
-  const int dir = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0 || ::fsync(dir) != 0) {
-    const int err = errno;
-    if (dir >= 0) ::close(dir);
-    throw StateFileError(base.string() + ": the folder of the state file cannot be written to the disk (" +
-                         std::strerror(err) + ")");
-  }
-  ::close(dir);
-  remove_stale_saves(file);
 }
 
 }  // namespace vpc

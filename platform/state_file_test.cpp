@@ -3,6 +3,7 @@
 #include "platform/state_file.h"
 
 #include <signal.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -300,6 +301,53 @@ TEST(StateFile, ASaveRemovesWhatKilledSavesLeft) {
   EXPECT_FALSE(fs::exists(stale)) << "the temp file of a killed save stayed";
   EXPECT_TRUE(fs::exists(live)) << "the temp file of a live process went";
   EXPECT_TRUE(fs::exists(other)) << "another state file's temp file went";
+}
+
+// The beep count stops at the largest value the reader takes, so that a
+// program's save is always one the next program can load.
+TEST(StateFile, TheBeepCountSaturatesAndTheFileStaysReadable) {
+  Busy busy;
+  busy.m.set_beeps(vpc::Machine::kMaxBeeps - 1);
+  busy.m.beep();
+  busy.m.beep();
+  EXPECT_EQ(busy.m.beeps(), vpc::Machine::kMaxBeeps);
+  const auto file = busy.dir.path() / "s.json";
+  vpc::save_state(busy.m, file);
+  vpc::Machine back;
+  ASSERT_NO_THROW(vpc::load_state(back, file));
+  EXPECT_EQ(back.beeps(), vpc::Machine::kMaxBeeps);
+}
+
+// On a disk where saves keep failing (full), each save still clears what
+// killed saves left, reports the cause and keeps the old state. The disk is a
+// tmpfs of 64 KB: root is needed to mount it.
+TEST(StateFile, AFailedSaveOnAFullDiskKeepsTheOldStateAndLeavesNoTempFile) {
+  testkit::TempDir dir;
+  const auto disk = dir.path() / "disk";
+  fs::create_directories(disk);
+  if (::geteuid() != 0 || ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  struct Unmount {
+    fs::path p;
+    ~Unmount() { ::umount(p.c_str()); }
+  } unmount{disk};
+  vpc::Machine m;
+  const auto file = disk / "s.json";
+  spill(file, "old state");
+  const auto stale = disk / "s.json.tmp-999999999";  // no such process
+  spill(stale, std::string(1000, '{'));
+  m.block.set("big", vpc::TextList(2000, std::string(36, 'x')));  // far more than 64 KB as JSON
+  try {
+    vpc::save_state(m, file);
+    ADD_FAILURE() << "the save on a full disk succeeded";
+  } catch (const vpc::StateFileError& e) {
+    EXPECT_NE(std::string(e.what()).find("s.json: cannot be written (No space left on device)"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(slurp(file), "old state");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(disk)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"s.json"});
 }
 
 }  // namespace

@@ -11,7 +11,10 @@ void check_tabledemo(FrameCheck& c) {
     const long n = c.last() - c.first() + 1;
     if (n > 9) c.add(c.first(), "layout 1 shows " + plural(static_cast<size_t>(n), "record") + "; 9 fit on rows 17-25");
     CheckedBlock b;
-    for (long r = c.first(); r <= c.last(); ++r) b.lines.push_back(c.records.at(r));
+    for (long r = c.first(); r <= c.last(); ++r) {
+      b.lines.push_back(c.records.at(r));
+      b.records.push_back(r);  // a finding names the record it is about
+    }
     c.markers_shown_as_written(b);
   } else if (layout == 2) {
     if (c.screen != ScreenKind::text80)

@@ -363,3 +363,80 @@ TEST(TerminalJobControl, StoppedWithSigtstpAndBroughtBackWithFg) {
 }
 
 }  // namespace
+
+// What a terminal sends back of its own accord (title and colour replies,
+// capability reports, mouse events) never reaches the lesson as typing: the
+// sign-in's field shows only what the learner typed.
+TEST(TerminalInput, RepliesAndMouseReportsAreNotTyped) {
+  ASSERT_TRUE(testkit::tmux_available()) << "tmux is needed for the end-to-end tests (apt-get install tmux)";
+  testkit::Tmux tmux;
+  ASSERT_EQ(tmux.start(80, 25,
+                       shell_quote(LPC_BIN_DIR "/lesson") + " --terminal --lesson " +
+                           shell_quote((fs::path(LPC_SOURCE_DIR) / "lessons/demo").string()) + "; sleep 120"),
+            "");
+  ASSERT_TRUE(testkit::eventually([&] { return tmux.screen().find("Your first name") != std::string::npos; }))
+      << tmux.screen();
+  auto send_bytes = [&](const std::string& bytes) {
+    std::string hex;
+    char b[4];
+    for (unsigned char c : bytes) {
+      std::snprintf(b, sizeof b, "%02x ", c);
+      hex += b;
+    }
+    tmux.command("send-keys -t t -H " + hex);
+  };
+  tmux.text("S");
+  send_bytes("\x1b]11;rgb:0000/0000/0000\x07");  // OSC colour reply, BEL
+  send_bytes("\x1b]l title\x1b\\");              // OSC title reply, ST
+  send_bytes("\x1bP1$r0m\x1b\\");                // DCS reply
+  send_bytes("\x1b_Gi=1;OK\x1b\\");              // APC reply
+  send_bytes("\x1b[M !!");                       // X10 mouse press at 1,1
+  tmux.text("am");
+  ASSERT_TRUE(testkit::eventually([&] { return tmux.screen().find("Sam") != std::string::npos; })) << tmux.screen();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const std::string screen = tmux.screen();
+  std::string row;
+  std::istringstream lines(screen);
+  for (std::string l; std::getline(lines, l);)
+    if (l.find("Your first name") != std::string::npos) row = l;
+  EXPECT_NE(row.find("Sam"), std::string::npos) << screen;
+  for (const char* junk : {"rgb", "title", "$r", "Gi=", "OK", "!!", "]", "\\"})
+    EXPECT_EQ(row.find(junk), std::string::npos) << "typed into the field: " << junk << "\n" << row;
+  tmux.keys("C-c");
+}
+
+// SIGKILL cannot be caught: the program has no chance to put the terminal
+// back, and the shell is left on the alternate screen in raw mode. `reset`
+// brings the modes back and `tput rmcup` the main screen (tmux keeps the
+// alternate screen through a reset), as the README tells the learner.
+TEST(TerminalKill, SigkillLeavesTheTerminalAndResetBringsItBack) {
+  ASSERT_TRUE(testkit::tmux_available()) << "tmux is needed for the end-to-end tests (apt-get install tmux)";
+  testkit::TempDir dir;
+  const fs::path state = wframe_example(dir.path(), false), pid = dir.path() / "pid", before = dir.path() / "before",
+                 after = dir.path() / "after";
+  testkit::Tmux tmux;
+  ASSERT_EQ(tmux.start(80, 25,
+                       "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " + shell_quote(pid.string()) + " " +
+                           shell_quote(LPC_BIN_DIR "/wframe") + " --state " + shell_quote(state.string()) +
+                           " --terminal; stty -a > " + shell_quote(before.string()) + "; reset; tput rmcup; stty -a > " +
+                           shell_quote(after.string()) + "; sleep 120"),
+            "");
+  ASSERT_TRUE(testkit::eventually([&] { return tmux.screen().find("1. OBJECTIVES") != std::string::npos; }))
+      << tmux.screen();
+  const std::string state_before = testkit::read_text(state);
+  const int child = std::atoi(testkit::read_text(pid).c_str());
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  ASSERT_TRUE(testkit::eventually([&] { return fs::exists(after) && fs::file_size(after) > 0; }, 10000))
+      << tmux.screen();
+  // What the kill left: raw mode (no echo, no canonical input).
+  const std::string left = testkit::read_text(before);
+  EXPECT_TRUE(testkit::has_word(left, "-icanon") && testkit::has_word(left, "-echo")) << left;
+  // And what reset and tput rmcup gave back.
+  const std::string modes = testkit::read_text(after);
+  for (const char* flag : {"icanon", "echo", "isig", "icrnl", "opost"})
+    EXPECT_TRUE(testkit::has_word(modes, flag)) << flag << " is off after reset:\n" << modes;
+  EXPECT_TRUE(testkit::eventually([&] { return tmux.format("#{alternate_on}") == "0"; })) << "still on the alternate screen";
+  EXPECT_EQ(tmux.format("#{cursor_flag}"), "1");
+  EXPECT_EQ(testkit::read_text(state), state_before) << "the killed program's state file changed";
+}

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -198,6 +200,112 @@ TEST(TmuxLesson, DemoPlaysFromSignInToTheClosingFrameAndRestoresTheTerminal) {
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   RecordProperty("seconds", std::to_string(seconds));
   EXPECT_LT(seconds, 90) << "the demo took too long over tmux";
+}
+
+}  // namespace
+
+namespace {
+
+// The demo lesson played at the size most terminals open with: at every wait
+// the pane shows what the learner must act on.
+TEST(TmuxLesson, At80x24EveryWaitShowsThePromptTheStatusLineOrTheEditedLine) {
+  ASSERT_TRUE(testkit::tmux_available()) << "tmux is needed for the end-to-end tests (apt-get install tmux)";
+  testkit::TempDir dir;
+  const fs::path demo = fs::path(LPC_SOURCE_DIR) / "lessons/demo";
+  const fs::path status = dir.path() / "status", err = dir.path() / "err";
+  testkit::Tmux tmux;
+  ASSERT_EQ(tmux.start(80, 24, lesson_command(demo, status, err)), "");
+  ASSERT_TRUE(testkit::eventually([&] { return has(tmux.screen(), "Your first name"); })) << tmux.screen();
+  // Each as text and as graphics-screen text.
+  const std::vector<std::string> cues = {
+      "\u25ba",               // the prompt between frames
+      "Press SPACE",          // the demo's status lines and the sign-in's last line
+      "SPACE: next question", //
+      "Type Y or N",          // the yes/no exercise's own line
+      "Type A,",              // a question's answer line ("Type A,B or C -")
+  };
+  std::vector<std::string> blind;  // screens of waits that showed none of it
+  Player player{tmux, status, {}, {}};
+  player.at_wait = [&](const std::string& screen, size_t key) {
+    const bool editing = tmux.format("#{cursor_flag}") == "1";
+    bool cue = editing;
+    for (const auto& c : cues) cue = cue || has(screen, c) || has(screen, spaced(c));
+    if (!cue) blind.push_back("before key " + std::to_string(key) + ":\n" + screen);
+  };
+  const auto script_file = demo / "demo-keys.txt";
+  player.play(tmux_keys(testkit::read_text(script_file), script_file.string()));
+  ASSERT_TRUE(testkit::eventually([&] { return fs::exists(status); })) << tmux.screen();
+  EXPECT_EQ(testkit::read_text(status), "exit 0\n") << testkit::read_text(err);
+  EXPECT_TRUE(player.saw({spaced("Well done, Sam!")})) << player.last_screens();
+  std::string all;
+  for (const auto& b : blind) all += b;
+  EXPECT_TRUE(blind.empty()) << blind.size() << " waits show nothing to act on:\n" << all;
+}
+
+// A learner who closes the terminal halfway is offered the place on the next
+// start, continues there and reaches the closing frame with the same data; a
+// damaged progress file is one line of notice and a fresh start.
+TEST(TmuxLesson, ALearnerWhoLeavesHalfwayContinuesThere) {
+  ASSERT_TRUE(testkit::tmux_available()) << "tmux is needed for the end-to-end tests (apt-get install tmux)";
+  testkit::TempDir dir;
+  const fs::path demo = fs::path(LPC_SOURCE_DIR) / "lessons/demo";
+  const std::string script = testkit::read_text(demo / "demo-keys.txt");
+  const size_t cut = script.find("# The table with placeholders");
+  ASSERT_NE(cut, std::string::npos);
+  const fs::path status = dir.path() / "status", err = dir.path() / "err";
+  testkit::Tmux tmux;
+
+  // Up to the two panels, then the terminal goes away.
+  ASSERT_EQ(tmux.start(80, 25, lesson_command(demo, status, err)), "");
+  ASSERT_TRUE(testkit::eventually([&] { return has(tmux.screen(), "Your first name"); })) << tmux.screen();
+  Player first{tmux, status, {}, {}};
+  first.play(tmux_keys(script.substr(0, cut), "first half"));
+  ASSERT_TRUE(has(first.seen.back(), "FEATURES AND BENEFITS")) << first.last_screens();
+  tmux.command("kill-session -t t");
+  const fs::path places = tmux.state_folder() / "lesson-pc";
+  ASSERT_TRUE(testkit::eventually([&] { return fs::exists(places) && !fs::is_empty(places); }));
+  fs::path file;
+  for (const auto& e : fs::directory_iterator(places)) file = e.path();
+  EXPECT_EQ(file.extension(), ".progress");
+
+  // Started again: the name brings the offer; C goes on at the panels.
+  ASSERT_EQ(tmux.start(80, 25, lesson_command(demo, status, err)), "");
+  ASSERT_TRUE(testkit::eventually([&] { return has(tmux.screen(), "Your first name"); })) << tmux.screen();
+  tmux.text("Sam");
+  tmux.keys("Enter");
+  ASSERT_TRUE(testkit::eventually([&] { return has(tmux.screen(), "Welcome back, Sam."); })) << tmux.screen();
+  EXPECT_TRUE(has(tmux.screen(), "Press C to continue where you left off, or F to start afresh.")) << tmux.screen();
+  tmux.text("C");
+  ASSERT_TRUE(testkit::eventually([&] { return has(tmux.screen(), "FEATURES AND BENEFITS"); })) << tmux.screen();
+  Player second{tmux, status, {tmux.screen()}, {}};
+  second.play(tmux_keys(script.substr(cut), "second half"));
+  ASSERT_TRUE(testkit::eventually([&] { return fs::exists(status); })) << tmux.screen();
+  EXPECT_EQ(testkit::read_text(status), "exit 0\n") << testkit::read_text(err);
+  EXPECT_EQ(testkit::read_text(err), "");
+  // The data of the first sign-in: the colleague and the pronoun (persona
+  // runs after the resume), the name on the closing frame.
+  EXPECT_TRUE(second.saw({spaced("Alex will read your plan.")})) << second.last_screens();
+  EXPECT_TRUE(second.saw({spaced("Sam knows her product")})) << second.last_screens();
+  EXPECT_TRUE(second.saw({spaced("Well done, Sam!")})) << second.last_screens();
+  EXPECT_FALSE(fs::exists(file)) << "a lesson seen to its end keeps no place";
+
+  // A damaged file: one line on the screen and one on stderr, then a fresh sign-in.
+  fs::remove(status);
+  std::ofstream(file) << "lesson-progress/1;lesson=Objectives, benefits and features;frame=banana\n";
+  tmux.command("kill-session -t t");
+  ASSERT_EQ(tmux.start(80, 25, lesson_command(demo, status, err)), "");
+  ASSERT_TRUE(testkit::eventually([&] { return has(tmux.screen(), "Your first name"); })) << tmux.screen();
+  tmux.text("Sam");
+  tmux.keys("Enter");
+  ASSERT_TRUE(testkit::eventually([&] { return has(tmux.screen(), "The product you write about"); }))
+      << tmux.screen();
+  EXPECT_TRUE(testkit::eventually([&] { return has(tmux.screen(), "Your saved place is damaged ("); }))
+      << tmux.screen();
+  tmux.keys("C-c");
+  ASSERT_TRUE(testkit::eventually([&] { return fs::exists(status); })) << tmux.screen();
+  const std::string errors = testkit::read_text(err);
+  EXPECT_EQ(errors.rfind("lesson: " + file.string() + ": Your saved place is damaged (the progress record's frame is not a number", 0), 0u) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;  // the notice, and "lesson: stopped"
 }
 
 }  // namespace

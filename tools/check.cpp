@@ -13,7 +13,9 @@
 #include "modules/registry.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/host_file.h"
 #include "tools/lesson_source.h"
+#include "tools/play_limits.h"
 
 namespace fs = std::filesystem;
 
@@ -151,18 +153,17 @@ struct Checker {
         if (help_dat != help.record_file())
           add_file((dir / kHelpFile).string(), "does not match " + script.help_source + " (run `lesson build`)");
       } catch (const LessonError& e) {
-        add_file((dir / script.help_source).string(), e.what());
+        // The error names the file already; the finding names it once.
+        const std::string file = (dir / script.help_source).string();
+        std::string what = e.what();
+        if (what.rfind(file + ":", 0) == 0) what.erase(0, file.size() + 1);
+        if (!what.empty() && what[0] == ' ') what.erase(0, 1);
+        add_file(file, what);
       }
     }
   }
 
-  static std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  static std::string read_file(const fs::path& p) { return vpc::read_whole_file(p, vpc::kRecordFileLimit); }
 
   // The frame as the driver fills the block for it.
   CheckedFrame checked(const ScriptFrame& f) const {
@@ -231,6 +232,15 @@ CheckReport check_lesson(const fs::path& dir) {
   c.lesson = compile_lesson_file(dir / c.script.source);
   resolve_labels(c.script, c.lesson.index);
   c.run();
+  std::optional<CompiledLesson> help;
+  try {
+    if (!c.script.help_source.empty()) help = compile_lesson_file(dir / c.script.help_source);
+  } catch (const LessonError&) {
+    // Reported by the check of the built files.
+  }
+  for (Finding& f : play_limit_findings(c.script, c.lesson, c.source_name, help ? &*help : nullptr,
+                                        (dir / c.script.help_source).string()))
+    c.report.findings.push_back(std::move(f));
   return c.report;
 }
 

@@ -112,6 +112,10 @@ TEST(Check, BrokenLessonsAreReported) {
       {"tabledemo layout 2 after the reflow", frame("t", "tabledemo", "layout = '2'"),
        "@frame t\n@pairs\n" + lines(9) + "&2 " + std::string(58, 'z') + "\n>\nx\n>\n",
        "the first block (after the reflow) has 11 lines; 10 fit on rows 16-25", "t", 1},
+      // The programs never start a pair at frame_last: the 21st record stays unread.
+      {"tabledemo pair at the frame's last record", frame("t", "tabledemo", "layout = '2'"),
+       "@frame t\n@pairs\n" + lines(10) + "@single\nx\n",
+       "the first block runs to the end of the frame without a \">\" line", "t", 21},
       {"tabledemo other layout", frame("t", "tabledemo", "layout = '3'"), "@frame t\nx\n", "layout \"3\" draws nothing",
        "t", 0},
       {"yesnoq second block", kPage + frame("y", "yesnoq"), kPageSrc + "@frame y\nQ\n>\n" + lines(5),
@@ -176,6 +180,9 @@ TEST(Check, WarningsDoNotFailTheLesson) {
        "window 1 line 6 is partly covered by window 2"},
       {"marker in a module without substitution", frame("w", "wframe"),
        "@frame w\n@pairs\nDear &2\n>\n@single\n>\n>\n>\n", "\"&2\" is shown as written"},
+      // Found by fuzzing: layout 1's records had no record numbers, so this read past a vector.
+      {"marker in tabledemo's layout 1", frame("t", "tabledemo", "layout = '1'"), "@frame t\nfirst\nDear &3\n",
+       "\"&3\" is shown as written"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,6 +191,9 @@ TEST(Check, WarningsDoNotFailTheLesson) {
     EXPECT_EQ(r.breaches(), 0u) << r.text();
     ASSERT_EQ(r.warnings(), 1u) << r.text();
     EXPECT_NE(r.text().find("warning: " + c.expected), std::string::npos) << r.text();
+    if (std::string(c.name) == "marker in tabledemo's layout 1") {
+      EXPECT_NE(r.text().find("record 2: warning"), std::string::npos) << r.text();
+    }
   }
 }
 
@@ -196,6 +206,16 @@ TEST(Check, FilesTheModulesLoad) {
   EXPECT_NE(r.text().find("un3a.dat: does not match lesson.src (run `lesson build` on the lesson)"), std::string::npos)
       << r.text();
   EXPECT_NE(r.text().find("ZEBI.scr"), std::string::npos) << r.text();
+}
+
+// A help source that is not there is named once, with the cause.
+TEST(Check, AMissingHelpSourceIsNamedOnce) {
+  Lesson l(frame("g", "gframe", "layout = '1'\nargs = ['5', '3']"), "@frame g\nx\n",
+           "status_text = ['Press SPACE']\nhelp_source = 'none.src'\n");
+  const std::string text = check_lesson(l.dir.path()).text();
+  const size_t at = text.find("none.src: cannot be read: no such file");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.find("none.src", at + 1), std::string::npos) << "named twice: " << text;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "app/runner.h"
+#include "play/play.h"
 #include "driver/lesson_plan.h"
 #include "platform/cp437.h"
 #include "tools/export_web.h"

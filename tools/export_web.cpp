@@ -6,7 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "app/runner.h"
+#include "play/play.h"
 #include "driver/lesson_plan.h"
 #include "platform/cp437.h"
 

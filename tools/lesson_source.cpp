@@ -4,9 +4,12 @@
 #include <charconv>
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
 
 #include "driver/lesson_error.h"
+#include "driver/lesson_plan.h"
 #include "platform/cp437.h"
+#include "platform/host_file.h"
 
 namespace fs = std::filesystem;
 
@@ -129,6 +132,7 @@ CompiledLesson compile_lesson_source(std::string_view utf8, const std::string& f
   long n = 0;
   bool pairs = false;
   FrameEntry* frame = nullptr;
+  std::unordered_set<std::string> labels;  // a search of the index per frame would make the build quadratic
   auto add = [&](const std::string& bytes, long line) {
     out.records.push_back(pad(bytes));
     out.record_lines.push_back(line);
@@ -162,7 +166,7 @@ CompiledLesson compile_lesson_source(std::string_view utf8, const std::string& f
       if (word == "frame") {
         if (!valid_label(arg) || !extra.empty())
           throw LessonError(where(file_name, n, "@frame needs one label of letters, digits, - and _"));
-        if (out.index.find(arg)) throw LessonError(where(file_name, n, "frame \"" + arg + "\" is defined twice"));
+        if (!labels.insert(arg).second) throw LessonError(where(file_name, n, "frame \"" + arg + "\" is defined twice"));
         close_frame();
         FrameEntry e;
         e.label = arg;
@@ -224,34 +228,54 @@ CompiledLesson compile_lesson_source(std::string_view utf8, const std::string& f
 }
 
 CompiledLesson compile_lesson_file(const fs::path& source) {
-  std::ifstream in(source, std::ios::binary);
-  if (!in) throw LessonError(where(source.string(), 0, "cannot be read"));
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return compile_lesson_source(ss.str(), source.string());
+  std::string text;
+  try {
+    text = vpc::read_whole_file(source, vpc::kSourceLimit);
+  } catch (const vpc::HostFileError& e) {
+    throw LessonError(where(source.string(), 0, e.cause()));
+  }
+  return compile_lesson_source(text, source.string());
 }
 
 namespace {
 
-void write_atomically(const fs::path& file, const std::string& content) {
-  fs::path tmp = file;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << content;
-    if (!out) throw LessonError(where(file.string(), 0, "cannot be written"));
+// The files of the lesson folder a built file sits in, which a build must
+// never replace: its script and every file the script names.
+fs::path folder_of(const fs::path& file) {
+  return file.parent_path().empty() ? fs::path(".") : file.parent_path();
+}
+
+std::vector<vpc::NamedFile> lesson_inputs(const fs::path& folder) {
+  const fs::path script = folder / kScriptFile;
+  std::error_code ec;
+  if (!fs::exists(script, ec)) return {};
+  try {
+    return lesson_files(folder, load_lesson_script(script.string()), false);
+  } catch (const std::exception&) {
+    // A script that does not load names no more inputs; the script itself stays safe.
+    return {{script, "the lesson script"}};
   }
-  fs::rename(tmp, file);
 }
 
 }  // namespace
 
 CompiledLesson build_lesson_file(const fs::path& source, const fs::path& record_file) {
-  CompiledLesson lesson = compile_lesson_file(source);
   fs::path index = record_file;
   index.replace_extension(".idx");
-  write_atomically(record_file, lesson.record_file());
-  write_atomically(index, lesson.index.to_text());
+  // Every refusal comes before the first byte is written.
+  std::vector<vpc::NamedFile> inputs = lesson_inputs(folder_of(record_file));
+  inputs.push_back({source, "the source " + source.string()});
+  vpc::refuse_clobbering({{record_file, "the built record file"}, {index, "its frame index"}}, inputs);
+  vpc::check_replaceable(record_file);
+  vpc::check_replaceable(index);
+  CompiledLesson lesson = compile_lesson_file(source);
+  const std::string records = lesson.record_file();
+  if (records.size() > vpc::kRecordFileLimit)
+    throw LessonError(where(source.string(), 0,
+                            "builds a record file of " + std::to_string(records.size()) + " bytes; the programs open " +
+                                std::to_string(vpc::kRecordFileLimit) + " bytes at most"));
+  vpc::write_whole_file(record_file, records);
+  vpc::write_whole_file(index, lesson.index.to_text());
   return lesson;
 }
 

@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <fstream>
 
-#include "app/runner.h"
 #include "common/protocol.h"
 #include "driver/lesson_error.h"
 #include "frontends/render.h"
 #include "platform/dump.h"
 #include "platform/error.h"
+#include "platform/host_file.h"
+#include "play/play.h"
 
 namespace fs = std::filesystem;
 
@@ -33,11 +34,7 @@ std::string html_escape(const std::string& s) {
   return o;
 }
 
-void write_file(const fs::path& p, const std::string& content) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << content;
-  if (!out) throw std::runtime_error(p.string() + ": cannot be written");
-}
+void write_file(const fs::path& p, const std::string& content) { vpc::write_whole_file(p, content); }
 
 std::string contact_sheet(const std::string& title, const ShotsResult& r) {
   std::string h = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + html_escape(title) +
@@ -62,6 +59,9 @@ ShotsResult take_shots(const fs::path& lesson_dir, const fs::path& key_script, c
                        const std::map<std::string, std::string>& learner) {
   auto plan = std::make_shared<const LessonPlan>(load_lesson(lesson_dir));
   const auto keys = vpc::parse_key_script(read_text_file(key_script), key_script.string());
+  // The shots would land among the lesson's own files, and a shot-001.txt
+  // of the lesson's would be replaced.
+  vpc::refuse_clobbering({{out_dir, "the shots folder"}}, {{lesson_dir, "the lesson folder"}});
   fs::create_directories(out_dir);
   ShotsResult result;
   std::string last_dump;

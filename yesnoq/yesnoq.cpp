@@ -59,7 +59,7 @@ class YesNoQuestion {
     const long last = mod_.whole(b_.frame_last, "frame_last");
     mod_.set_graphics_text_colour(3);
     mod_.read_record(record_no_);
-    while (mod_.record()[0] != '>' && record_no_ <= last) {
+    while (mod_.record()[0] != '>' && within_block(record_no_, last, LineForm::single)) {
       const std::string line = simple_substitute(mod_.record(), b_.subst);
       mod_.at(text_row, text_col);
       mod_.put(line.substr(0, static_cast<size_t>(40 - text_col)));

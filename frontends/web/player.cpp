@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/programs.h"
+#include "modules/registry.h"
 #include "driver/driver.h"
 #include "driver/lesson_error.h"
 #include "driver/progress.h"
@@ -248,7 +248,7 @@ EMSCRIPTEN_KEEPALIVE int lpc_run(const char* folder, const char* options_json) {
   try {
     const auto plan = std::make_shared<const lesson::LessonPlan>(lesson::load_lesson(folder));
     event("title", vpc::cp437::to_utf8(plan->script.title));
-    vpc::ProgramTable table = lesson::lesson_programs();
+    vpc::ProgramTable table = lesson::module_programs();
     table.add(lesson::kDriverProgram, lesson::make_driver(plan, driver_options(options_json, *plan)));
     // The driver's switches tell the page when the closing frame starts.
     vpc::Program driver = *table.find(lesson::kDriverProgram);

@@ -251,6 +251,7 @@ describe('SCORM packages under scorm-again in Chromium', () => {
       const stop = parseKeyScript(script.slice(0, script.indexOf('# The two panels'))).length;
       await play(s1, keys.slice(0, stop));
       const lastSeen = await s1.wait(stop);
+      const waits1 = await s1.waits();
       await page.evaluate(() => window.leave());
       await s1.finished(FINISH[ed]);
       const calls1 = await s1.calls();
@@ -276,17 +277,20 @@ describe('SCORM packages under scorm-again in Chromium', () => {
       // The LMS opens the next attempt where the learner left.
       const kept = ed === '1.2' ? { core: { entry: 'resume' }, suspend_data: record } : { entry: 'resume', suspend_data: record };
       const s2 = await session(page, ed, `pkg-${ed}`, kept);
+      // The learner left at the pause after the windowed page, still reading
+      // it: that frame comes back, from its first page.
       const resumed = await s2.wait(0);
+      const firstPage = waits1.findIndex((w) => /THREE WAYS TO DESCRIBE A PRODUCT/.test(w));
+      assert.ok(firstPage > 0 && firstPage < stop);
+      assert.equal(resumed, waits1[firstPage], 'the frame the learner had on view, as it first showed');
       assert.notEqual(resumed, lastSeen);
-      assert.match(resumed, /FEATURES AND BENEFITS +side by side/, 'the two panels, the frame after the one left');
-      // The rest of the demo's keys, without the pause the resume drops.
-      await play(s2, keys.slice(stop + 1));
+      // The rest of the demo's keys from there, without the pause the resume drops.
+      await play(s2, keys.slice(firstPage));
       await s2.finished(FINISH[ed]);
       const calls2 = await s2.calls();
       checkCalls(calls2, ed);
       const records2 = sets(calls2, ed, SUSPEND).filter((r) => r);
-      assert.equal(frameOf(records2[0]), frameOf(record), 'the resumed attempt starts at the saved frame');
-      assert.equal(frameOf(records2[1]), frameOf(record) + 1);
+      assert.ok(frameOf(records2.at(-1)) > frameOf(record), 'the resumed attempt goes on from there');
       for (const r of records2) assert.deepEqual(learnerFields(r), learnerFields(record));
       assert.ok((await s2.waits()).some((w) => w.includes('Well done, Sam!')));
       const held2 = await s2.held();

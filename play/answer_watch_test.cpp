@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/runner.h"
+#include "play/play.h"
 #include "platform/dump.h"
 
 namespace fs = std::filesystem;
