@@ -213,6 +213,8 @@ describe('SCORM packages under scorm-again in Chromium', () => {
       const records = sets(calls, ed, SUSPEND);
       assert.ok(records.length >= 12, `a record at every frame boundary: ${records.length}`);
       for (const r of records.slice(0, -1)) assert.match(r, /^lesson-progress\/1;/);
+      const sizes = records.map((r) => r.length);
+      console.log(`# SCORM ${ed} demo: ${records.length} records, ${Math.min(...sizes.slice(0, -1))}-${Math.max(...sizes)} characters`);
       assert.equal(records.at(-1), '', 'the finished lesson leaves no place to resume');
       // The LMS closes the lesson's frame afterwards: no second finish.
       await page.evaluate(() => window.leave());
