@@ -122,6 +122,22 @@ TEST(ScormExport, AMissingLaunchPageIsAnErrorAndLeavesNoZip) {
   EXPECT_FALSE(fs::exists(out));
 }
 
+TEST(ScormExport, BadUsageIsExitTwoAndWritesNothing) {
+  testkit::TempDir t;
+  const std::string zip = (t.path() / "p.zip").string();
+  const std::vector<std::vector<std::string>> cases = {
+      {"--scorm", zip, "--edition", "3"},      {"--scorm", zip, "--edition"},
+      {"--scorm", (t.path() / "p.tar").string()}, {"--scorm"},
+      {"--scorm", zip, "--single-file"},       {"--scorm", zip, "--lesson", "a", "--lesson", "b"},
+  };
+  for (const auto& args : cases) {
+    EXPECT_EQ(run_export_scorm_command(args, t.path() / "bin" / "lesson"), 2) << args.back();
+    EXPECT_TRUE(fs::is_empty(t.path())) << args.back();
+  }
+  EXPECT_TRUE(is_scorm_export({"--lesson", "x", "--scorm", zip}));
+  EXPECT_FALSE(is_scorm_export({"--web", "out"}));
+}
+
 TEST(ScormExport, IdentifiersAreXmlIdsMadeFromTheTitle) {
   const std::pair<const char*, const char*> cases[] = {{"Objectives, benefits and features",
                                                         "objectives-benefits-and-features"},
