@@ -14,6 +14,7 @@
 #include "platform/host_file.h"
 #include "platform/key_script.h"
 #include "play/play.h"
+#include "tools/export_web.h"
 
 #if defined(LPC_HAVE_WINDOW) && __has_include("frontends/window/window.h")
 #include "frontends/window/window.h"
@@ -133,7 +134,7 @@ int run_lesson_command(const std::vector<std::string>& args, const fs::path& exe
                   "lesson [--lesson DIR] [--window | --terminal | --headless --keys SCRIPT]\n"
                   "              [--name TEXT] [--sex M|F] [--learner FIELD=TEXT]... [--fresh]\n"
                   "              [--dump FILE] [--png FILE] [--real-time]\n"
-                  "       lesson build|check|shots ... (lesson --help)");
+                  "       lesson build|check|shots|export ... (lesson --help)");
   CLI::App& app = command.app();
   app.footer(kFooter);
   app.add_option("--lesson", o.lesson, "Play the lesson in DIR")->type_name("DIR");
@@ -168,6 +169,19 @@ int run_lesson_command(const std::vector<std::string>& args, const fs::path& exe
   shots.add_option("--out", shots_out, "The folder for the screens")->type_name("OUTDIR")->required();
   const LearnerOptions shots_learner(shots);
 
+  fs::path export_out, export_lesson, export_player;
+  bool export_single = false;
+  CLI::App& exporter = command.add_subcommand(
+      "export", "Writes a lesson as a web page: a folder for any static web server, or one HTML file",
+      "lesson export --web OUT [--lesson DIR] [--single-file] [--player DIR]");
+  exporter.add_option("--web", export_out, "The folder to write (with --single-file: the HTML file)")
+      ->type_name("OUT")
+      ->required();
+  exporter.add_option("--lesson", export_lesson, "The lesson folder (default: the demo lesson)")->type_name("DIR");
+  exporter.add_flag("--single-file", export_single, "One self-contained HTML file that plays from disk");
+  exporter.add_option("--player", export_player, "The built web player (default: the one beside lesson)")
+      ->type_name("DIR");
+
   CLI::App& help = command.add_subcommand("help", "Prints this help", "lesson help");
 
   std::map<std::string, std::string> learner;
@@ -196,6 +210,7 @@ int run_lesson_command(const std::vector<std::string>& args, const fs::path& exe
   if (build.parsed()) return run_build_command(build_src, build_out);
   if (check.parsed()) return run_check_command(check_dir);
   if (shots.parsed()) return run_shots_command(shots_dir, shots_keys, shots_out, learner);
+  if (exporter.parsed()) return run_export_command(export_out, export_lesson, export_single, export_player, executable);
   return guard_command("lesson", [&] { return play(o, learner, executable); });
 }
 

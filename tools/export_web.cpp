@@ -6,9 +6,10 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "play/play.h"
 #include "driver/lesson_plan.h"
 #include "platform/cp437.h"
+#include "platform/host_file.h"
+#include "play/play.h"
 
 namespace fs = std::filesystem;
 
@@ -19,23 +20,6 @@ namespace {
 constexpr const char* kPlayerFiles[] = {"lesson-pc.js", "lesson-pc.wasm", "player.js", "player.css", "index.html"};
 // A page we wrote says so, and only such a page is ever overwritten.
 constexpr const char* kGeneratorMark = "<meta name=\"generator\" content=\"lesson export --web\">";
-
-// Written beside the target first and renamed over it, so that a failed
-// export never leaves a half-written page where a good one was.
-void write_file(const fs::path& p, const std::string& content) {
-  const fs::path tmp = p.string() + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(tmp, ec);
-      throw std::runtime_error(p.string() + ": cannot be written");
-    }
-  }
-  fs::rename(tmp, p);
-}
 
 std::string html_escape(const std::string& s) {
   std::string o;
@@ -120,12 +104,13 @@ bool is_earlier_page(const fs::path& p) {
   return head.find(kGeneratorMark) != std::string::npos;
 }
 
-std::string page(const fs::path& player, const std::string& title, const std::string& style, const std::string& scripts,
-                 const std::string& options) {
+std::string page(const fs::path& player, const std::string& title, const std::string& style, const std::string& preload,
+                 const std::string& scripts, const std::string& options) {
   std::string html = read_text_file(player / "index.html");
   replace_all(html, "<meta charset=\"utf-8\">\n", std::string("<meta charset=\"utf-8\">\n") + kGeneratorMark + "\n");
   replace_all(html, "@TITLE@", html_escape(title));
   replace_all(html, "@STYLE@", style);
+  replace_all(html, "@PRELOAD@", preload);
   replace_all(html, "@SCRIPTS@", scripts);
   replace_all(html, "@OPTIONS@", options);
   return html;
@@ -186,8 +171,8 @@ WebExportResult export_web(const fs::path& player, const fs::path& lesson_dir, c
     const std::string scripts = "<script>\n" + inline_safe(embedded) + "\n</script>\n<script>\n" +
                                 inline_safe(read_text_file(player / "lesson-pc.js")) + "\n</script>\n<script>\n" +
                                 inline_safe(read_text_file(player / "player.js")) + "\n</script>";
-    const std::string html = page(player, title, style, scripts, "{}");
-    write_file(out, html);
+    const std::string html = page(player, title, style, "", scripts, "{}");
+    vpc::write_whole_file(out, html);
     r.page = out;
     r.bytes = html.size();
     return r;
@@ -206,50 +191,36 @@ WebExportResult export_web(const fs::path& player, const fs::path& lesson_dir, c
   for (const char* f : kPlayerFiles) {
     if (std::string(f) == "index.html") continue;
     const std::string bytes = read_text_file(player / f);
-    write_file(out / f, bytes);
+    vpc::write_whole_file(out / f, bytes);
     r.bytes += bytes.size();
   }
   std::string list = "[";
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string bytes = read_text_file(lesson_dir / files[i]);
-    write_file(out / "lesson" / files[i], bytes);
+    vpc::write_whole_file(out / "lesson" / files[i], bytes);
     r.bytes += bytes.size();
     list += (i ? ", " : "") + json_string(files[i]);
   }
   list += "]";
-  write_file(out / "lesson" / "files.json", list + "\n");
-  const std::string html = page(player, title, "<link rel=\"stylesheet\" href=\"player.css\">",
+  vpc::write_whole_file(out / "lesson" / "files.json", list + "\n");
+  // The wasm and the lesson's files are fetched while the scripts load and
+  // run, not after them.
+  std::string preload =
+      "<link rel=\"preload\" href=\"lesson-pc.wasm\" as=\"fetch\" type=\"application/wasm\" crossorigin>";
+  for (const std::string& f : files)
+    preload += "\n<link rel=\"preload\" href=\"lesson/" + html_escape(f) + "\" as=\"fetch\" crossorigin>";
+  const std::string html = page(player, title, "<link rel=\"stylesheet\" href=\"player.css\">", preload,
                                 "<script src=\"lesson-pc.js\"></script>\n<script src=\"player.js\"></script>",
                                 "{lesson: {base: \"lesson/\", files: " + list + "}}");
-  write_file(out / "index.html", html);
+  vpc::write_whole_file(out / "index.html", html);
   r.page = out / "index.html";
   r.bytes += html.size() + list.size() + 1;
   return r;
 }
 
-int run_export_command(const std::vector<std::string>& args, const fs::path& executable) {
-  const char* usage = "usage: lesson export --web OUT [--lesson DIR] [--single-file] [--player DIR]\n";
-  fs::path out, lesson_dir, player;
-  bool web = false, single = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--web" && i + 1 < args.size() && !web) {
-      web = true;
-      out = args[++i];
-    } else if (args[i] == "--lesson" && i + 1 < args.size()) {
-      lesson_dir = args[++i];
-    } else if (args[i] == "--player" && i + 1 < args.size()) {
-      player = args[++i];
-    } else if (args[i] == "--single-file") {
-      single = true;
-    } else {
-      std::fprintf(stderr, "lesson export: unknown or incomplete option %s\n%s", args[i].c_str(), usage);
-      return 2;
-    }
-  }
-  if (!web || out.empty()) {
-    std::fprintf(stderr, "lesson export: --web OUT is needed\n%s", usage);
-    return 2;
-  }
+int run_export_command(const fs::path& out, const fs::path& lesson_dir_given, bool single, const fs::path& player_given,
+                       const fs::path& executable) {
+  fs::path lesson_dir = lesson_dir_given, player = player_given;
   if (lesson_dir.empty()) {
     lesson_dir = find_demo_lesson(executable);
     if (lesson_dir.empty()) {
@@ -266,14 +237,43 @@ int run_export_command(const std::vector<std::string>& args, const fs::path& exe
   }
   try {
     const WebExportResult r = export_web(player, lesson_dir, out, single);
-    std::printf("%s: %zu bytes written; open %s in a browser%s\n", r.page.string().c_str(), r.bytes,
-                r.page.string().c_str(),
-                single ? "" : " through a web server (for example: python3 -m http.server -d OUT)");
+    if (single)
+      std::printf("%s: %zu bytes written; open it in a browser (it plays from disk)\n", r.page.string().c_str(),
+                  r.bytes);
+    else
+      std::printf("%s: %zu bytes written; serve the folder, for example: python3 -m http.server -d %s 8000\n",
+                  r.page.string().c_str(), r.bytes, r.page.parent_path().string().c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "lesson export: %s\n", e.what());
     return 1;
   }
   return 0;
+}
+
+int run_export_command(const std::vector<std::string>& args, const fs::path& executable) {
+  const char* usage = "usage: lesson export --web OUT [--lesson DIR] [--single-file] [--player DIR]\n";
+  fs::path out, lesson_dir, player;
+  bool single = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const bool has_value = i + 1 < args.size();
+    if (args[i] == "--web" && has_value && out.empty()) {
+      out = args[++i];
+    } else if (args[i] == "--lesson" && has_value) {
+      lesson_dir = args[++i];
+    } else if (args[i] == "--player" && has_value) {
+      player = args[++i];
+    } else if (args[i] == "--single-file") {
+      single = true;
+    } else {
+      std::fprintf(stderr, "lesson export: unknown or incomplete option %s\n%s", args[i].c_str(), usage);
+      return 2;
+    }
+  }
+  if (out.empty()) {
+    std::fprintf(stderr, "lesson export: --web OUT is needed\n%s", usage);
+    return 2;
+  }
+  return run_export_command(out, lesson_dir, single, player, executable);
 }
 
 }  // namespace lesson

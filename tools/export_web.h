@@ -32,6 +32,13 @@ struct WebExportResult {
 WebExportResult export_web(const std::filesystem::path& player, const std::filesystem::path& lesson_dir,
                            const std::filesystem::path& out, bool single_file);
 
+// `lesson export` on its parsed options: lesson_dir empty is the demo
+// lesson, player empty the one beside the executable. Returns the exit
+// status: 0 written, 1 the export failed, 2 no player or no lesson.
+int run_export_command(const std::filesystem::path& out, const std::filesystem::path& lesson_dir, bool single_file,
+                       const std::filesystem::path& player, const std::filesystem::path& executable);
+// The same on the arguments after "export" (--web OUT, --lesson DIR,
+// --single-file, --player DIR), for a caller that reads no options itself.
 int run_export_command(const std::vector<std::string>& args, const std::filesystem::path& executable);
 
 }  // namespace lesson

@@ -95,8 +95,7 @@ TEST(ExportWeb, NothingElseIsOverwritten) {
 TEST(ExportWeb, WithoutAPlayerTheCommandSaysWhatToInstall) {
   testkit::TempDir empty;
   testing::internal::CaptureStderr();
-  const int status = run_export_command({"--web", (empty.path() / "out").string(), "--player", empty.path().string()},
-                                        empty.path() / "bin" / "lesson");
+  const int status = run_export_command(empty.path() / "out", kDemo, false, empty.path(), empty.path() / "lesson");
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 2);
   EXPECT_EQ(err,
@@ -106,6 +105,11 @@ TEST(ExportWeb, WithoutAPlayerTheCommandSaysWhatToInstall) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(run_export_command({"--lesson", kDemo.string()}, empty.path() / "lesson"), 2);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("--web OUT is needed"), std::string::npos);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run_export_command({"--web", (empty.path() / "out").string(), "--player", empty.path().string()},
+                               empty.path() / "lesson"),
+            2);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("install emscripten"), std::string::npos);
 }
 
 }  // namespace

@@ -7,8 +7,14 @@ find_file(LPC_EMSCRIPTEN_TOOLCHAIN Emscripten.cmake
           PATHS /usr/share/emscripten/cmake/Modules/Platform /usr/lib/emscripten/cmake/Modules/Platform NO_DEFAULT_PATH)
 if(LPC_WEB_PLAYER AND LPC_EMSCRIPTEN_TOOLCHAIN)
   include(ExternalProject)
-  # Debian's em++ runs under the system node and needs its module folder.
+  # Debian's em++ runs under the system node and needs its module folder. Its
+  # library cache lives under /usr/share; a user who cannot write there gets
+  # a cache of the build's own (built once, a few minutes).
   set(web_env ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+  execute_process(COMMAND test -w /usr/share/emscripten/cache RESULT_VARIABLE cache_ro)
+  if(cache_ro)
+    list(APPEND web_env EM_CACHE=${CMAKE_BINARY_DIR}/emscripten-cache)
+  endif()
   ExternalProject_Add(web_player
     SOURCE_DIR ${CMAKE_SOURCE_DIR}
     BINARY_DIR ${CMAKE_BINARY_DIR}/web

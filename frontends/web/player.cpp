@@ -11,17 +11,17 @@
 
 #include <deque>
 #include <memory>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "modules/registry.h"
 #include "driver/driver.h"
 #include "driver/lesson_error.h"
 #include "driver/progress.h"
 #include "frontends/render.h"
 #include "frontends/web_keys.h"
+#include "modules/registry.h"
 #include "platform/cp437.h"
 #include "platform/dump.h"
 #include "platform/error.h"
@@ -42,6 +42,31 @@ EM_JS(void, lpc_js_event, (const char* name, const char* detail),
 namespace {
 
 using vpc::Key;
+
+// A rectangle of dots, empty when x1 < x0.
+struct Rect {
+  int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+  bool empty() const { return x1 < x0; }
+  int width() const { return empty() ? 0 : x1 - x0 + 1; }
+  int height() const { return empty() ? 0 : y1 - y0 + 1; }
+};
+
+// Where two RGBA pictures of the frame differ (all of it when b is no picture).
+Rect difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size()) return Rect{0, 0, vpc::kFrameWidth - 1, vpc::kFrameHeight - 1};
+  Rect r{vpc::kFrameWidth, vpc::kFrameHeight, -1, -1};
+  const auto* pa = reinterpret_cast<const uint32_t*>(a.data());
+  const auto* pb = reinterpret_cast<const uint32_t*>(b.data());
+  for (int y = 0; y < vpc::kFrameHeight; ++y)
+    for (int x = 0; x < vpc::kFrameWidth; ++x)
+      if (pa[y * vpc::kFrameWidth + x] != pb[y * vpc::kFrameWidth + x]) {
+        r.x0 = std::min(r.x0, x);
+        r.x1 = std::max(r.x1, x);
+        r.y0 = std::min(r.y0, y);
+        r.y1 = std::max(r.y1, y);
+      }
+  return r.x1 < 0 ? Rect{} : r;
+}
 
 class WebFrontEnd final : public vpc::FrontEnd {
  public:
@@ -109,6 +134,8 @@ class WebFrontEnd final : public vpc::FrontEnd {
       phases_[0].clear();
       phases_[1].clear();
       cached_generation_ = screen.generation();
+      shown_phase_ = -1;
+      phase_rect_.reset();
     }
     std::vector<uint8_t>& rgba = phases_[on ? 1 : 0];
     if (rgba.empty()) {
@@ -122,32 +149,25 @@ class WebFrontEnd final : public vpc::FrontEnd {
         rgba[4 * i + 3] = 255;
       }
     }
-    // The rectangle of dots that differ from the picture on the canvas.
-    int x0 = vpc::kFrameWidth, y0 = vpc::kFrameHeight, x1 = -1, y1 = -1;
-    if (shown_.size() != rgba.size()) {
-      x0 = y0 = 0;
-      x1 = vpc::kFrameWidth - 1;
-      y1 = vpc::kFrameHeight - 1;
+    // The rectangle of dots that differ from the picture on the canvas. The
+    // two blink phases of one screen differ in the same rectangle every time.
+    const int phase = on ? 1 : 0;
+    Rect r;
+    if (shown_phase_ == phase) {
+      r = Rect{};
+    } else if (shown_phase_ == 1 - phase && phase_rect_) {
+      r = *phase_rect_;
     } else {
-      const auto* a = reinterpret_cast<const uint32_t*>(rgba.data());
-      const auto* b = reinterpret_cast<const uint32_t*>(shown_.data());
-      for (int y = 0; y < vpc::kFrameHeight; ++y)
-        for (int x = 0; x < vpc::kFrameWidth; ++x)
-          if (a[y * vpc::kFrameWidth + x] != b[y * vpc::kFrameWidth + x]) {
-            x0 = std::min(x0, x);
-            x1 = std::max(x1, x);
-            y0 = std::min(y0, y);
-            y1 = std::max(y1, y);
-          }
+      r = difference(rgba, shown_);
+      if (shown_phase_ == 1 - phase) phase_rect_ = r;
     }
+    if (!r.empty()) shown_ = rgba;
+    shown_phase_ = phase;
     std::string text;
     if (changed || waiting) text = vpc::dump_screen(screen);
-    if (x1 >= 0 || !text.empty() || waiting) {
-      if (x1 >= 0) shown_ = rgba;
-      lpc_js_present(rgba.data(), vpc::kFrameWidth, vpc::kFrameHeight, x1 < 0 ? 0 : x0, x1 < 0 ? 0 : y0,
-                     x1 < 0 ? 0 : x1 - x0 + 1, x1 < 0 ? 0 : y1 - y0 + 1, text.empty() ? nullptr : text.c_str(),
-                     waiting ? 1 : 0);
-    }
+    if (!r.empty() || !text.empty() || waiting)
+      lpc_js_present(rgba.data(), vpc::kFrameWidth, vpc::kFrameHeight, r.x0, r.y0, r.width(), r.height(),
+                     text.empty() ? nullptr : text.c_str(), waiting ? 1 : 0);
     drawn_generation_ = screen.generation();
     drawn_blink_ = on;
     drawn_once_ = true;
@@ -156,6 +176,8 @@ class WebFrontEnd final : public vpc::FrontEnd {
   std::deque<Key> keys_;
   std::vector<uint8_t> phases_[2];  // the screen's picture in the blink's off and on phase
   std::vector<uint8_t> shown_;      // the picture on the canvas
+  int shown_phase_ = -1;            // which of phases_ shown_ is (-1: a picture of another screen)
+  std::optional<Rect> phase_rect_;  // where the two phases differ
   uint64_t cached_generation_ = 0;
   double phase_start_ = 0;
   uint64_t drawn_generation_ = 0;

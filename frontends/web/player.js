@@ -91,12 +91,38 @@
         'F11 or Alt+Enter: full screen. Shift+Tab leaves the lesson, Tab from the button comes back.');
       bar.append(this.fullButton, help);
 
+      // Touch screens: a text field that brings up the on-screen keyboard,
+      // and buttons for the keys such a keyboard lacks (shown only where the
+      // pointer is a finger, see player.css).
+      this.touch = el('div', { class: 'lpc-touch', role: 'group', 'aria-label': 'Keys for touch screens' });
+      this.typeField = el('input', {
+        class: 'lpc-type', type: 'text', 'aria-label': 'Type to the lesson', autocomplete: 'off',
+        autocapitalize: 'off', autocorrect: 'off', spellcheck: 'false', enterkeyhint: 'send',
+      });
+      this.typeField.addEventListener('input', (e) => this.typed(e));
+      this.touch.appendChild(this.typeField);
+      // A tap on the screen opens the on-screen keyboard.
+      this.stage.addEventListener('click', () => {
+        if (global.matchMedia && global.matchMedia('(pointer: coarse)').matches) this.typeField.focus();
+      });
+      for (const [label, key, name] of [['Space', ' ', 'Space'], ['Enter', 'Enter', 'Enter'],
+        ['⌫', 'Backspace', 'Backspace'], ['Esc', 'Escape', 'Esc'], ['Tab', 'Tab', 'Tab'], ['F1', 'F1', 'F1'],
+        ['F2', 'F2', 'F2'], ['←', 'ArrowLeft', 'Left'], ['→', 'ArrowRight', 'Right'], ['↑', 'ArrowUp', 'Up'],
+        ['↓', 'ArrowDown', 'Down']]) {
+        const b = el('button', { type: 'button', class: 'lpc-key', 'aria-label': name }, label);
+        // The press must not take the focus from the text field (the
+        // on-screen keyboard would close).
+        b.addEventListener('pointerdown', (e) => e.preventDefault());
+        b.addEventListener('click', () => this.sendKey(key));
+        this.touch.appendChild(b);
+      }
+
       this.notice = el('p', { class: 'lpc-notice', role: 'alert' });
       this.textLayer = el('section', { class: 'lpc-text', 'aria-label': 'Screen text' });
       this.textRows = el('div', { class: 'lpc-rows' });
       this.textLayer.append(el('h2', { class: 'lpc-text-title' }, 'Screen text'), this.textRows);
       this.live = el('div', { class: 'lpc-live', 'aria-live': 'polite', 'aria-atomic': 'true' });
-      c.append(this.stage, bar, this.notice, this.textLayer, this.live);
+      c.append(this.stage, this.touch, bar, this.notice, this.textLayer, this.live);
 
       this.fit = () => this.resize();
       global.addEventListener('resize', this.fit);
@@ -131,13 +157,33 @@
     keyDown(e) {
       const t = e.target;
       // A control of the page (the full-screen button, a link) keeps its keys.
-      if (t && t !== this.stage && t.closest && t.closest('button, a, input, select, textarea')) return;
+      if (t && t !== this.stage && t !== this.typeField && t.closest &&
+          t.closest('button, a, input, select, textarea')) return;
       if (e.key === 'F11' || (e.key === 'Enter' && e.altKey)) {
         e.preventDefault();
         this.toggleFullscreen();
         return;
       }
-      if (e.isComposing || !this.module) return;
+      if (e.isComposing) return;
+      if (this.sendKey(e.key, e)) {
+        e.preventDefault();
+        e.stopPropagation();
+      }
+    }
+
+    // What the on-screen keyboard typed into the text field (its key events
+    // name no key): each character, a rub-out, a line end.
+    typed(e) {
+      const f = this.typeField;
+      if (e.inputType === 'deleteContentBackward') this.sendKey('Backspace');
+      else if (e.inputType === 'insertLineBreak') this.sendKey('Enter');
+      else if (e.data) for (const ch of e.data) this.sendKey(ch);
+      f.value = '';
+    }
+
+    // One key to the lesson; true when the lesson takes it.
+    sendKey(key, e) {
+      if (!this.module) return false;
       // The audio context takes tens of milliseconds to make: it comes after
       // the key's picture, or at the first beep (the key made the gesture).
       this.gesture = true;
@@ -145,16 +191,16 @@
       // Called directly, not through ccall: ccall would take the run's own
       // pending promise while the lesson sleeps in a wait.
       const m = this.module;
-      const size = m.lengthBytesUTF8(e.key) + 1;
+      const size = m.lengthBytesUTF8(key) + 1;
       const ptr = m._malloc(size);
-      m.stringToUTF8(e.key, ptr, size);
-      const taken = m._lpc_key(ptr, e.shiftKey ? 1 : 0, e.ctrlKey ? 1 : 0, e.altKey ? 1 : 0, e.metaKey ? 1 : 0);
+      m.stringToUTF8(key, ptr, size);
+      const mod = (name) => (e && e[name] ? 1 : 0);
+      const taken = m._lpc_key(ptr, mod('shiftKey'), mod('ctrlKey'), mod('altKey'), mod('metaKey'));
       m._free(ptr);
-      if (!taken) return;
-      e.preventDefault();
-      e.stopPropagation();
-      this.keyTime = e.timeStamp;
+      if (!taken) return false;
+      this.keyTime = e ? e.timeStamp : performance.now();
       if (this.wake) this.wake();
+      return true;
     }
 
     // Browsers start sound only after a gesture: the first key makes the context.
@@ -198,7 +244,8 @@
     // The picture, of which only the rectangle x, y, w, h changed (w 0: none).
     present(rgba, x, y, w, h, dump, waiting) {
       if (w > 0) {
-        this.image.data.set(rgba);
+        const row = FRAME_W * 4;
+        this.image.data.set(rgba.subarray(y * row, (y + h) * row), y * row);
         this.ctx.putImageData(this.image, 0, 0, x, y, w, h);
       }
       if (dump !== null) this.showText(dumpRows(dump), waiting);

@@ -6,6 +6,7 @@
 //   page CPU at a key wait, over 10 s           goal <= 1 % of a core
 //   player + demo, gzipped                     goal <= 600 KB
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { DEMO, cleanup, exportDemo, launch, parseKeyScript, press, serve } from './lib.mjs';
@@ -80,10 +81,13 @@ async function main() {
         const secs = (Date.now() - t0) / 1000;
         const metric = (m, name) => m.metrics.find((x) => x.name === name).value;
         const task = (metric(m1, 'TaskDuration') - metric(m0, 'TaskDuration')) / secs * 100;
-        const cpu = (p) => Object.fromEntries(p.processInfo.map((x) => [x.type + x.id, x.cpuTime]));
+        const cpu = (p) => Object.fromEntries(p.processInfo.map((x) => [x.type + ' ' + x.id, x.cpuTime]));
         const c0 = cpu(p0), c1 = cpu(p1);
-        const all = Object.keys(c1).reduce((s, k) => s + (c1[k] - (c0[k] || 0)), 0) / secs * 100;
-        rows.push([label, `${task.toFixed(2)} % (page main thread), ${all.toFixed(2)} % (all of Chromium)`, '<= 1 %']);
+        const used = (match) => Object.keys(c1).filter(match).reduce((s, k) => s + (c1[k] - (c0[k] || 0)), 0) / secs * 100;
+        const renderers = used((k) => k.startsWith('renderer'));
+        const all = used(() => true);
+        rows.push([label, `${task.toFixed(2)} % page main thread, ${renderers.toFixed(2)} % renderer processes, ` +
+          `${all.toFixed(2)} % all of Chromium`, '<= 1 %']);
       }
     }
     const lat = await page.evaluate(() => performance.getEntriesByName('lesson-key-to-canvas').map((e) => e.duration));
@@ -102,7 +106,7 @@ async function main() {
   rows.push(['player + demo, gzipped (folder)', `${(gz / 1024).toFixed(0)} KB (${(raw / 1024).toFixed(0)} KB raw; wasm ${(wasm / 1024).toFixed(0)} KB gzipped)`, '<= 600 KB']);
   rows.push(['single file, gzipped', `${(gzipSize(single) / 1024).toFixed(0)} KB (${(fs.statSync(single).size / 1024).toFixed(0)} KB raw)`, '<= 600 KB']);
   cleanup();
-  console.log('web player benchmarks (headless Chromium, local server)');
+  console.log(`web player benchmarks (headless Chromium, local server; load average ${os.loadavg().map((v) => v.toFixed(1)).join(' ')} on ${os.cpus().length} cores)`);
   const w = Math.max(...rows.map((r) => r[0].length));
   for (const [name, value, goal] of rows) console.log(`  ${name.padEnd(w)}  ${value}${goal ? `   [goal ${goal}]` : ''}`);
 }

@@ -314,4 +314,48 @@ LessonPlayer.start(document.getElementById('lesson'), {
     assert.match(await bad.page.$eval('.lpc-notice', (e) => e.textContent), /could not be used/);
     await bad.page.close();
   });
+
+  test('on a touch screen: the on-screen keyboard types through the text field, buttons give the other keys', async () => {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 412, height: 915, isMobile: true, hasTouch: true });
+    await page.evaluateOnNewDocument(pageProbe);
+    await page.goto(server.url);
+    await takeWait(page, 0);
+    assert.equal(await page.$eval('.lpc-touch', (e) => getComputedStyle(e).display), 'flex');
+    await page.tap('.lpc-stage');
+    assert.equal(await page.evaluate(() => document.activeElement.className), 'lpc-type');
+    // An on-screen keyboard commits text without naming keys (Input.insertText).
+    await page.keyboard.sendCharacter('K');
+    await takeWait(page, 1);
+    await page.keyboard.sendCharacter('i');
+    await takeWait(page, 2);
+    await page.tap('.lpc-key[aria-label="Backspace"]');
+    await takeWait(page, 3);
+    await page.keyboard.sendCharacter('m');
+    const w = await takeWait(page, 4);
+    assert.match(w.dump, /Your first name +Km/);
+    assert.equal(await page.$eval('.lpc-type', (e) => e.value), '');
+    await page.tap('.lpc-key[aria-label="Enter"]');
+    await takeWait(page, 5);
+    assert.equal(await page.evaluate(() => document.activeElement.className), 'lpc-type', 'the keyboard stays open');
+    assert.deepEqual(await axeViolations(page), [], 'the touch keys');
+    await page.close();
+  });
+
+  test('the keys the lesson takes never reach the browser; its own shortcuts do', async () => {
+    const { page } = await openPage(browser, server.url);
+    await takeWait(page, 0);
+    await page.evaluate(() => {
+      window.__seen = [];
+      window.addEventListener('keydown', (e) => window.__seen.push(e), true);
+    });
+    const taken = ['F1', 'F5', 'Backspace', 'Tab', 'End', 'PageDown', 'Delete', ' ', 'a'];
+    for (const k of taken) await page.keyboard.press(k);
+    await page.keyboard.down('Control');
+    await page.keyboard.press('c');
+    await page.keyboard.up('Control');
+    const seen = await page.evaluate(() => window.__seen.map((e) => [e.key, e.defaultPrevented]));
+    assert.deepEqual(seen.filter(([k]) => k !== 'Control'), [...taken.map((k) => [k, true]), ['c', false]]);
+    await page.close();
+  });
 });
