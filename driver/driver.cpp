@@ -8,6 +8,7 @@
 #include "common/shared_block.h"
 #include "driver/lesson_error.h"
 #include "driver/sign_in.h"
+#include "modules/registry.h"
 #include "platform/error.h"
 
 namespace lesson {
@@ -256,14 +257,14 @@ class Driver {
   DriverOptions options_;
 };
 
-// A frame whose module sets no screen of its own draws over what the frame
-// before it left.
+// A frame whose module sets up no screen of its own for its layout shows
+// what the frame before it left.
 bool draws_over_previous(const ScriptFrame& f) {
-  return f.module == "choiceq" || (f.module == "tabledemo" && f.layout == "2") ||
-         (f.module == "gframe" && f.layout != "1" && f.layout != "2");
+  const ModuleSpec& m = *find_module(f.module);
+  return m.draws && !m.screen(f.layout);
 }
 
-bool draws_nothing(const ScriptFrame& f) { return f.module == "persona" || f.module == "persona2"; }
+bool sets_up_screen(const ScriptFrame& f) { return find_module(f.module)->screen(f.layout).has_value(); }
 
 }  // namespace
 
@@ -288,10 +289,8 @@ bool progress_fits(const Progress& p, const LessonPlan& plan, std::string* why) 
 }
 
 size_t resume_frame(const Progress& p, const LessonScript& script) {
-  const vpc::Value* pause = p.block.find("pause_code");
-  const float* code = pause ? std::get_if<float>(pause) : nullptr;
   const long seen = driver_frame(p.block);
-  if (code && (round16(*code, "pause_code") & 15) != 0 && seen >= 0 && seen < static_cast<long>(script.frames.size()))
+  if (pause_pending(p.block) && seen >= 0 && seen < static_cast<long>(script.frames.size()))
     return static_cast<size_t>(seen);
   return static_cast<size_t>(p.frame);
 }
@@ -300,7 +299,7 @@ size_t resume_start(const LessonScript& script, size_t frame) {
   if (frame >= script.frames.size() || !draws_over_previous(script.frames[frame])) return frame;
   for (size_t k = frame; k-- > 0;) {
     const ScriptFrame& f = script.frames[k];
-    if (!draws_over_previous(f) && !draws_nothing(f)) return k;
+    if (sets_up_screen(f)) return k;
   }
   return frame;
 }

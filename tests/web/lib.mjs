@@ -78,10 +78,11 @@ export async function launch() {
   return puppeteer.launch({ executablePath: CHROMIUM, headless: true, args, ignoreDefaultArgs: false });
 }
 
-// An RGB PNG (8 bits, colour type 2, no interlace) as rows of 0xRRGGBB.
+// A PNG of 8 bits, RGB (colour type 2) or with a palette (3), not
+// interlaced, as rows of 0xRRGGBB.
 export function readPng(file) {
   const b = fs.readFileSync(file);
-  let pos = 8, width = 0, height = 0;
+  let pos = 8, width = 0, height = 0, ctype = 2, plte = null;
   const idat = [];
   while (pos < b.length) {
     const len = b.readUInt32BE(pos);
@@ -90,19 +91,25 @@ export function readPng(file) {
     if (type === 'IHDR') {
       width = data.readUInt32BE(0);
       height = data.readUInt32BE(4);
-      if (data[8] !== 8 || data[9] !== 2 || data[12] !== 0) throw new Error(`${file}: not an 8-bit RGB PNG`);
-    } else if (type === 'IDAT') idat.push(data);
+      ctype = data[9];
+      if (data[8] !== 8 || (ctype !== 2 && ctype !== 3) || data[12] !== 0) {
+        throw new Error(`${file}: not an 8-bit RGB or palette PNG`);
+      }
+    } else if (type === 'PLTE') plte = data;
+    else if (type === 'IDAT') idat.push(data);
     pos += 12 + len;
   }
+  if (ctype === 3 && !plte) throw new Error(`${file}: a palette PNG without its palette`);
   const raw = zlib.inflateSync(Buffer.concat(idat));
-  const stride = width * 3;
+  const bpp = ctype === 2 ? 3 : 1;
+  const stride = width * bpp;
   const px = new Uint32Array(width * height);
   let prev = new Uint8Array(stride);
   for (let y = 0; y < height; ++y) {
     const f = raw[y * (stride + 1)];
     const line = new Uint8Array(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
     for (let i = 0; i < stride; ++i) {
-      const a = i >= 3 ? line[i - 3] : 0, up = prev[i], c = i >= 3 ? prev[i - 3] : 0;
+      const a = i >= bpp ? line[i - bpp] : 0, up = prev[i], c = i >= bpp ? prev[i - bpp] : 0;
       let p = 0;
       if (f === 1) p = a;
       else if (f === 2) p = up;
@@ -113,7 +120,11 @@ export function readPng(file) {
       }
       line[i] = (line[i] + p) & 255;
     }
-    for (let x = 0; x < width; ++x) px[y * width + x] = (line[3 * x] << 16) | (line[3 * x + 1] << 8) | line[3 * x + 2];
+    for (let x = 0; x < width; ++x) {
+      const o = ctype === 2 ? 3 * x : 3 * line[x];
+      const src = ctype === 2 ? line : plte;
+      px[y * width + x] = (src[o] << 16) | (src[o + 1] << 8) | src[o + 2];
+    }
     prev = line;
   }
   return { width, height, px };

@@ -1,21 +1,22 @@
 // Fuzz target body for one lesson program (LPC_FUZZ_PROGRAM) on a random
 // lesson file and random block values: the numbers of the block, its texts
 // (separated by '|'), a tail of keys, and the rest is the lesson file. A
-// program must end with a switch or a report, never a crash. Each program's
-// own target (fuzz/module_NAME_fuzz.cpp) includes this file.
+// program must end with a switch or a report, never a crash. The build
+// compiles it once for each program of modules/modules.txt, as
+// module_NAME_fuzz.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "app/programs.h"
 #include "common/shared_block.h"
 #include "driver/lesson_error.h"
+#include "modules/registry.h"
 #include "platform/error.h"
 #include "platform/host.h"
 #include "tests/testkit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const vpc::ProgramTable table = lesson::lesson_programs();
+  static const vpc::ProgramTable table = lesson::module_programs();
   static testkit::Bench* bench = new testkit::Bench({});
   if (size < 16) return 0;
   const char* program = LPC_FUZZ_PROGRAM;
