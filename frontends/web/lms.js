@@ -330,9 +330,9 @@
     options.onAnswer = chain(options.onAnswer, (a) => session.answer(a));
     options.onClosing = chain(options.onClosing, (info) => session.closing(info));
     options.onEnd = chain(options.onEnd, () => session.end(true));
-    const away = () => session.end(false);
-    win.addEventListener("pagehide", away);
-    win.addEventListener("beforeunload", away);
+    // pagehide, not beforeunload: the player may ask the learner before the
+    // page goes, and a learner who stays must stay in the LMS session too.
+    win.addEventListener("pagehide", () => session.end(false));
     player = await global.LessonPlayer.start(container, options);
     return player;
   }

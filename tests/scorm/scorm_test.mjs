@@ -254,6 +254,15 @@ describe('SCORM packages under scorm-again in Chromium', () => {
       await play(s1, keys.slice(0, stop));
       const lastSeen = await s1.wait(stop);
       const waits1 = await s1.waits();
+      // The page asks before it goes (beforeunload); a learner who stays is
+      // still in the LMS session.
+      const frame = page.frames().find((f) => f.url().includes(`/pkg-${ed}/`));
+      assert.equal(await frame.evaluate(() => {
+        const e = new Event('beforeunload', { cancelable: true });
+        window.dispatchEvent(e);
+        return e.defaultPrevented;
+      }), true);
+      assert.equal((await s1.calls()).filter((c) => c.name === FINISH[ed]).length, 0, 'no finish while the learner stays');
       await page.evaluate(() => window.leave());
       await s1.finished(FINISH[ed]);
       const calls1 = await s1.calls();
