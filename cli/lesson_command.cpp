@@ -187,9 +187,9 @@ int run_lesson_command(const std::vector<std::string>& args, const fs::path& exe
 
   fs::path export_out, export_lesson, export_player;
   bool export_single = false;
-  CLI::App& exporter = command.add_subcommand(
-      "export", "Writes a lesson as a web page: a folder for any static web server, or one HTML file",
-      "lesson export --web OUT [--lesson DIR] [--single-file] [--player DIR]");
+  CLI::App& exporter =
+      command.add_subcommand("export", "A lesson as a web page: a folder for any static web server, or one HTML file",
+                             "lesson export --web OUT [--lesson DIR] [--single-file] [--player DIR]");
   exporter.add_option("--web", export_out, "The folder to write (with --single-file: the HTML file)")
       ->type_name("OUT")
       ->required();

@@ -138,21 +138,23 @@ class Driver {
       }
     }
     for (const auto& [field, text] : given_fields) set_learner(b, field, text);
+    // A name given beforehand: the offer (or the notice) comes before any question.
+    std::string notice;
+    bool sign_in_shown = false;
     if (!resume && options_.saved_place) {
       auto name = given_fields.find(kLearnerNameField);
       if (name != given_fields.end()) {
-        run_sign_in(m, script.title, {});
-        if (offer_saved_place(m, name->second, resume)) ask.clear();
+        if (offer_saved_place(m, name->second, resume, &notice, &sign_in_shown)) ask.clear();
       }
     }
     if (!ask.empty()) {
       const AfterAnswer after = [&](const std::map<std::string, std::string>& answers, const std::string& field) {
         return options_.saved_place && field == kLearnerNameField &&
-               offer_saved_place(m, answers.at(field), resume);
+               offer_saved_place(m, answers.at(field), resume, nullptr, nullptr);
       };
-      for (const auto& [field, text] : run_sign_in(m, script.title, ask, after)) set_learner(b, field, text);
+      for (const auto& [field, text] : run_sign_in(m, script.title, ask, after, notice)) set_learner(b, field, text);
     }
-    if (!ask.empty() && !resume) {
+    if ((!ask.empty() || sign_in_shown) && !resume) {
       const std::string begin = "Press SPACE to begin the lesson";
       m.screen.set_colours(15, 1);
       m.screen.move_cursor(25, 79 - static_cast<int>(begin.size()) - 2, 0);
@@ -168,7 +170,11 @@ class Driver {
   // On the sign-in screen: a saved place of this learner is offered (C goes
   // on there, F starts afresh); a damaged one is said in one line and the
   // lesson starts afresh. True when the learner goes on from the saved place.
-  bool offer_saved_place(vpc::Machine& m, const std::string& name, std::optional<Progress>& resume) const {
+  // Before the sign-in (a name given beforehand) *notice receives the notice
+  // for the questions to show, and the sign-in screen is drawn (*drawn) only
+  // when there is something to say.
+  bool offer_saved_place(vpc::Machine& m, const std::string& name, std::optional<Progress>& resume,
+                         std::string* notice, bool* drawn) const {
     SavedPlace saved = options_.saved_place(name);
     auto& s = m.screen;
     auto say = [&](int row, int fg, const std::string& text) {
@@ -183,7 +189,12 @@ class Driver {
       saved.notice = "Your saved place could not be used (" + why + "); the lesson starts afresh.";
       saved.progress.reset();
     }
+    if (drawn && (saved.progress || !saved.notice.empty())) {
+      run_sign_in(m, plan_->script.title, {}, {}, saved.notice);
+      *drawn = true;
+    }
     if (!saved.progress) {
+      if (notice) *notice = saved.notice;
       if (!saved.notice.empty()) say(21, 14, saved.notice);
       return false;
     }

@@ -33,7 +33,7 @@
 // checker with nameless frames; kept loaded, their names can be suppressed.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libX11\nleak:libSDL2\nleak:libdbus\nleak:libxcb\nleak:libGL\nleak:libEGL\nleak:_dri.so\n"
-         "leak:libgallium\nleak:libLLVM\nleak:libxkbcommon\nleak:libglapi\n";
+         "leak:libgallium\nleak:libLLVM\nleak:libxkbcommon\nleak:libglapi\nleak:libpulse\nleak:libasound\n";
 }
 
 namespace vpc {
@@ -97,15 +97,22 @@ TEST(WindowKeys, KeyPressesAndActions) {
   EXPECT_EQ(text[3], Key::ch(' '));
 }
 
+// The libraries SDL opens stay loaded, so that the leak checker can name
+// (and suppress) what they keep.
+void keep_display_libraries() {
+  for (const char* lib :
+       {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXrandr.so.2", "libXss.so.1",
+        "libXfixes.so.3", "libxkbcommon.so.0", "libGL.so.1", "libGLX.so.0", "libEGL.so.1", "libGLX_mesa.so.0",
+        "libglapi.so.0", "libdbus-1.so.3", "libpulse.so.0", "libasound.so.2", "libsndio.so.7",
+        "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+    ::dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+}
+
 // A display for the window: the one there is, or an Xvfb of our own.
 class WindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    for (const char* lib :
-         {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXrandr.so.2", "libXss.so.1",
-          "libXfixes.so.3", "libxkbcommon.so.0", "libGL.so.1", "libGLX.so.0", "libEGL.so.1", "libGLX_mesa.so.0",
-          "libglapi.so.0", "libdbus-1.so.3", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-      ::dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+    keep_display_libraries();
     const char* d = std::getenv("DISPLAY");
     if (d && *d) return;
     int fds[2];
@@ -341,6 +348,7 @@ TEST_F(WindowTest, F12SavesThePictureAsShownAndSaysWhereOnce) {
 
 // Run by WindowTest.NoSoundCardMeansSilenceAndOneLine in a process of its own.
 TEST(WindowChild, DISABLED_Beeps) {
+  keep_display_libraries();
   std::string why;
   auto front = make_window_front_end(&why);
   ASSERT_TRUE(front) << why;
@@ -354,7 +362,9 @@ TEST_F(WindowTest, NoSoundCardMeansSilenceAndOneLine) {
   namespace fs = std::filesystem;
   const fs::path err = fs::temp_directory_path() / ("lpc-window-beep-" + std::to_string(getpid()) + ".txt");
   const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const int status = std::system(("env -u SDL_AUDIODRIVER " + self +
+  // The sound libraries that SDL unloads leave nameless allocations behind, which the
+  // leak checker of the sanitizer build would print into the very stderr counted here.
+  const int status = std::system(("env -u SDL_AUDIODRIVER ASAN_OPTIONS=detect_leaks=0 " + self +
                                   " --gtest_also_run_disabled_tests --gtest_filter=WindowChild.DISABLED_Beeps"
                                   " >/dev/null 2>" + err.string())
                                      .c_str());

@@ -276,7 +276,12 @@ TEST(TmuxLesson, ALearnerWhoLeavesHalfwayContinuesThere) {
   ASSERT_TRUE(testkit::eventually([&] { return has(tmux.screen(), "Welcome back, Sam."); })) << tmux.screen();
   EXPECT_TRUE(has(tmux.screen(), "Press C to continue where you left off, or F to start afresh.")) << tmux.screen();
   tmux.text("C");
-  ASSERT_TRUE(testkit::eventually([&] { return has(tmux.screen(), "FEATURES AND BENEFITS"); })) << tmux.screen();
+  // The page is drawn whole once its prompt is up; a key typed before that
+  // would be emptied away by the pause.
+  ASSERT_TRUE(testkit::eventually([&] {
+    const std::string now = tmux.screen();
+    return has(now, "FEATURES AND BENEFITS") && has(now, "\u25ba");
+  })) << tmux.screen();
   Player second{tmux, status, {tmux.screen()}, {}};
   second.play(tmux_keys(script.substr(cut), "second half"));
   ASSERT_TRUE(testkit::eventually([&] { return fs::exists(status); })) << tmux.screen();

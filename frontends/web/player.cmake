@@ -25,6 +25,9 @@ if(LPC_WEB_PLAYER AND LPC_EMSCRIPTEN_TOOLCHAIN)
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     USES_TERMINAL_BUILD ON)
+  # Installed, `lesson export --web` finds it in share/lesson-pc/web.
+  include(GNUInstallDirs)
+  install(DIRECTORY ${CMAKE_BINARY_DIR}/web/player/ DESTINATION ${CMAKE_INSTALL_DATADIR}/lesson-pc/web)
 elseif(LPC_WEB_PLAYER)
   message(STATUS "web player: emscripten not found, not built (apt-get install emscripten)")
 endif()

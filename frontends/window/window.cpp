@@ -11,9 +11,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -388,7 +388,8 @@ class SdlWindow final : public WindowFrontEnd {
     out.rgb.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
     for (int y = 0; y < out.height; ++y)
       for (int x = 0; x < out.width; ++x)
-        out.rgb[static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)] = f.at(x / sx, y / sy);
+        out.rgb[static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)] =
+            f.at(x / sx, y / sy);
     return out;
   }
 

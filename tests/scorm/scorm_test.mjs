@@ -362,15 +362,16 @@ describe('SCORM packages under scorm-again in Chromium', () => {
     const upTo = signInKeys().length + 2;  // the sign-in, the title page and into the yes/no exercise
     await play(s1, demoKeys().slice(0, upTo));
     await s1.wait(upTo);
-    // Deflating takes a moment: the last record is stored once that is done.
-    await page.waitForFunction(() => window.lms.calls.filter((c) => c.args[0] === 'cmi.suspend_data').length >= 2);
+    // A record that has to be deflated is stored when that is done, unless a
+    // newer one came in the meantime (which replaces it anyway).
+    await page.waitForFunction(() => window.lms.calls.some((c) => c.args[0] === 'cmi.suspend_data'));
     await new Promise((r) => setTimeout(r, 200));
     await page.evaluate(() => window.leave());
     await s1.finished('LMSFinish');
     const calls = await s1.calls();
     checkCalls(calls, '1.2');
     const stored = sets(calls, '1.2', SUSPEND);
-    assert.ok(stored.length >= 2, JSON.stringify({ stored, notices: await s1.notices(), errors }).slice(0, 2000));
+    assert.ok(stored.length >= 1, JSON.stringify({ stored, notices: await s1.notices(), errors }).slice(0, 2000));
     for (const d of stored) {
       assert.ok(d.length <= 4096, `stored ${d.length} characters`);
       assert.match(d, /^~z1:[A-Za-z0-9+/]+=*$/);

@@ -78,31 +78,33 @@ export async function launch() {
   return puppeteer.launch({ executablePath: CHROMIUM, headless: true, args, ignoreDefaultArgs: false });
 }
 
-// A PNG of 8 bits, RGB (colour type 2) or with a palette (3), not
-// interlaced, as rows of 0xRRGGBB.
+// A PNG of the kinds our writers make (8-bit RGB, or a palette of 1, 2, 4 or
+// 8 bits; no interlace) as rows of 0xRRGGBB.
 export function readPng(file) {
   const b = fs.readFileSync(file);
-  let pos = 8, width = 0, height = 0, ctype = 2, plte = null;
+  let pos = 8, width = 0, height = 0, depth = 0, type = 0;
+  let palette = [];
   const idat = [];
   while (pos < b.length) {
     const len = b.readUInt32BE(pos);
-    const type = b.toString('latin1', pos + 4, pos + 8);
+    const kind = b.toString('latin1', pos + 4, pos + 8);
     const data = b.subarray(pos + 8, pos + 8 + len);
-    if (type === 'IHDR') {
+    if (kind === 'IHDR') {
       width = data.readUInt32BE(0);
       height = data.readUInt32BE(4);
-      ctype = data[9];
-      if (data[8] !== 8 || (ctype !== 2 && ctype !== 3) || data[12] !== 0) {
-        throw new Error(`${file}: not an 8-bit RGB or palette PNG`);
-      }
-    } else if (type === 'PLTE') plte = data;
-    else if (type === 'IDAT') idat.push(data);
+      depth = data[8];
+      type = data[9];
+      const ok = data[12] === 0 && ((type === 2 && depth === 8) || (type === 3 && [1, 2, 4, 8].includes(depth)));
+      if (!ok) throw new Error(`${file}: a PNG of colour type ${type}, depth ${depth} is not read here`);
+    } else if (kind === 'PLTE') {
+      palette = [];
+      for (let i = 0; i + 2 < data.length; i += 3) palette.push((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+    } else if (kind === 'IDAT') idat.push(data);
     pos += 12 + len;
   }
-  if (ctype === 3 && !plte) throw new Error(`${file}: a palette PNG without its palette`);
   const raw = zlib.inflateSync(Buffer.concat(idat));
-  const bpp = ctype === 2 ? 3 : 1;
-  const stride = width * bpp;
+  const bpp = type === 2 ? 3 : 1;  // bytes a filter looks back (at least one)
+  const stride = type === 2 ? width * 3 : Math.ceil((width * depth) / 8);
   const px = new Uint32Array(width * height);
   let prev = new Uint8Array(stride);
   for (let y = 0; y < height; ++y) {
@@ -121,9 +123,14 @@ export function readPng(file) {
       line[i] = (line[i] + p) & 255;
     }
     for (let x = 0; x < width; ++x) {
-      const o = ctype === 2 ? 3 * x : 3 * line[x];
-      const src = ctype === 2 ? line : plte;
-      px[y * width + x] = (src[o] << 16) | (src[o + 1] << 8) | src[o + 2];
+      if (type === 2) {
+        px[y * width + x] = (line[3 * x] << 16) | (line[3 * x + 1] << 8) | line[3 * x + 2];
+      } else {
+        const bit = x * depth;
+        const index = (line[bit >> 3] >> (8 - depth - (bit & 7))) & ((1 << depth) - 1);
+        if (index >= palette.length) throw new Error(`${file}: palette index ${index} out of range`);
+        px[y * width + x] = palette[index];
+      }
     }
     prev = line;
   }
