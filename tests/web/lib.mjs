@@ -41,7 +41,7 @@ export function exportDemo(single = false) {
 // The native model's screens of the demo at its key waits (`lesson shots`).
 export function nativeShots() {
   const out = tempDir('shots');
-  execFileSync(LESSON, ['shots', DEMO, '--keys', path.join(DEMO, 'demo-keys.txt'), '--out', out], { stdio: 'pipe' });
+  execFileSync(LESSON, ['shots', DEMO, '--keys', path.join(DEMO, 'demo-keys.txt'), '--out', out, '--every-key'], { stdio: 'pipe' });
   const names = fs.readdirSync(out).filter((n) => /^shot-\d+\.png$/.test(n)).sort();
   return names.map((n) => {
     const base = n.replace(/\.png$/, '');
