@@ -205,10 +205,6 @@ struct TempSite {
 
 }  // namespace
 
-bool is_scorm_export(const std::vector<std::string>& args) {
-  return std::find(args.begin(), args.end(), "--scorm") != args.end();
-}
-
 int run_export_scorm_command(const std::vector<std::string>& args, const fs::path& executable) {
   const char* usage = "usage: lesson export --scorm OUT.zip [--lesson DIR] [--edition 1.2|2004]\n";
   fs::path out, lesson_dir;

@@ -38,9 +38,6 @@ struct ScormPackage {
 ScormPackage write_scorm_package(const std::filesystem::path& site, const std::filesystem::path& out_zip,
                                  const std::string& title, ScormEdition edition, const std::string& launch);
 
-// Whether the arguments of `lesson export` ask for a SCORM package.
-bool is_scorm_export(const std::vector<std::string>& args);
-
 // `lesson export --scorm OUT.zip [--lesson DIR] [--edition 1.2|2004]`; the
 // edition is 1.2 unless given, the one that every LMS takes. Exit status 0,
 // 1 when the export fails, 2 on bad usage.

@@ -134,8 +134,6 @@ TEST(ScormExport, BadUsageIsExitTwoAndWritesNothing) {
     EXPECT_EQ(run_export_scorm_command(args, t.path() / "bin" / "lesson"), 2) << args.back();
     EXPECT_TRUE(fs::is_empty(t.path())) << args.back();
   }
-  EXPECT_TRUE(is_scorm_export({"--lesson", "x", "--scorm", zip}));
-  EXPECT_FALSE(is_scorm_export({"--web", "out"}));
 }
 
 TEST(ScormExport, IdentifiersAreXmlIdsMadeFromTheTitle) {
