@@ -97,7 +97,8 @@ TEST(ManPages, NameEveryOptionOfTheHelp) {
   };
   // The page as man shows it: roff's "\-" is a minus.
   const auto page = [](const std::string& name) {
-    return std::regex_replace(testkit::slurp(fs::path(LPC_SOURCE_DIR) / "docs" / "man" / name), std::regex(R"(\\-)"), "-");
+    return std::regex_replace(testkit::slurp(fs::path(LPC_SOURCE_DIR) / "docs" / "man" / name), std::regex(R"(\\-)"),
+                              "-");
   };
   const auto help_of = [](auto run) {
     testing::internal::CaptureStdout();
