@@ -2,6 +2,7 @@
 // the culprit, a non-zero exit, and the state file stays byte for byte.
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -295,6 +296,13 @@ TEST(FaultTable, BuildRefusesOutputsThatWouldDestroySomething) {
          return (l / "pipe").string();
        },
        "pipe: is a FIFO; only a regular file is replaced"},
+      {"a device (a node like /dev/null's, made here; a FIFO where mknod is not allowed)",
+       [](const fs::path& l) {
+         if (::mknod((l / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+           EXPECT_EQ(::mkfifo((l / "null").c_str(), 0600), 0);
+         return (l / "null").string();
+       },
+       "null: is a "},
       {"a folder", [](const fs::path& l) { return (l / "sub").string(); }, "sub: is a folder"},
       {"the lesson source", [](const fs::path& l) { return (l / "lesson.src").string(); },
        "the built record file would replace the lesson source"},
@@ -328,6 +336,10 @@ TEST(FaultTable, BuildRefusesOutputsThatWouldDestroySomething) {
     EXPECT_EQ(after, before) << "a file was written, replaced or left behind";
     EXPECT_TRUE(fs::is_directory(lesson / "sub"));
     if (std::string(c.name).rfind("a FIFO", 0) == 0) EXPECT_TRUE(fs::is_fifo(lesson / "pipe"));
+    if (std::string(c.name).rfind("a device", 0) == 0) {
+      EXPECT_FALSE(fs::is_regular_file(lesson / "null")) << "the device was replaced by a regular file";
+      EXPECT_FALSE(fs::exists(lesson / "null.idx")) << "an index was made beside the device";
+    }
   }
 }
 
@@ -404,6 +416,29 @@ TEST(FaultTable, ShotsRefuseTheLessonFolderAsTheirFolder) {
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_NE(r.err.find("the shots folder would replace the lesson folder"), std::string::npos) << r.err;
   EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(lesson), fs::directory_iterator())), files);
+}
+
+// The runner's --dump and --png may not replace a file of the lesson.
+TEST(FaultTable, PlayOutputsMayNotReplaceTheLessonsFiles) {
+  testkit::TempDir dir;
+  const fs::path lesson = dir.path() / "demo";
+  fs::copy(fs::path(LPC_SOURCE_DIR) / "lessons/demo", lesson, fs::copy_options::recursive);
+  const std::string play = "--lesson " + lesson.string() + " --keys " + (lesson / "demo-keys.txt").string();
+  const struct {
+    std::string options, message;
+  } cases[] = {
+      {" --dump " + (lesson / "lesson.src").string(), "lesson.src: the --dump file would replace the lesson source"},
+      {" --png " + (lesson / "un3a.dat").string(), "un3a.dat: the --png file would replace the lesson's record file"},
+      {" --dump " + (lesson / "demo-keys.txt").string(), "the --dump file would replace the key script"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::string before = slurp(lesson / "lesson.src") + slurp(lesson / "un3a.dat") + slurp(lesson / "demo-keys.txt");
+    const Result r = run("lesson", play + c.options);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_TRUE(slurp(lesson / "lesson.src") + slurp(lesson / "un3a.dat") + slurp(lesson / "demo-keys.txt") == before);
+  }
 }
 
 // Learner data on the command line is held to what the lesson's sign-in
