@@ -115,7 +115,8 @@ int run_program_executable(const vpc::ProgramTable& table, const std::string& na
     check_outputs(o);
     lock.emplace(o.state);
     if (!o.keys.empty()) {
-      auto s = std::make_unique<vpc::ScriptFrontEnd>(vpc::parse_key_script(vpc::read_whole_file(o.keys, vpc::kKeyScriptLimit), o.keys), o.real_time);
+      auto s = std::make_unique<vpc::ScriptFrontEnd>(
+          vpc::parse_key_script(vpc::read_whole_file(o.keys, vpc::kKeyScriptLimit), o.keys), o.real_time);
       script = s.get();
       front = std::move(s);
     }

@@ -125,9 +125,7 @@ bool learner_option(const std::string& option, const std::string& value, std::ma
   return true;
 }
 
-std::string read_text_file(const fs::path& file) {
-  return vpc::read_whole_file(file, vpc::kKeyScriptLimit);
-}
+std::string read_text_file(const fs::path& file) { return vpc::read_whole_file(file, vpc::kKeyScriptLimit); }
 
 namespace {
 

@@ -2,11 +2,10 @@
 // files refused with a message naming the field, the machine left as it was.
 #include "platform/state_file.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
