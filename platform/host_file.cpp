@@ -214,7 +214,8 @@ void refuse_clobbering(const std::vector<NamedFile>& outputs, const std::vector<
     for (const NamedFile& in : inputs)
       if (!in.path.empty() && same_file(out.path, in.path))
         throw HostFileError(Kind::clash, out.path.string(),
-                            out.role + " would replace " + in.role + "; give another file");
+                            out.role + " would replace " + in.role + "; give another " +
+                                (fs::is_directory(in.path) ? "folder" : "file"));
     for (size_t k = 0; k < i; ++k)
       if (!outputs[k].path.empty() && same_file(out.path, outputs[k].path))
         throw HostFileError(Kind::clash, out.path.string(),
