@@ -464,7 +464,9 @@ TEST(Driver, OffersTheLearnersSavedPlace) {
     for (const auto& s : f.started) started.push_back(s.program);
     EXPECT_EQ(started, c.started);
     EXPECT_EQ(f.front.remaining(), 0u);
-    if (*c.row21) EXPECT_NE(f.m.screen.row_text(0, 21).find(c.row21), std::string::npos) << f.m.screen.row_text(0, 21);
+    if (*c.row21) {
+      EXPECT_NE(f.m.screen.row_text(0, 21).find(c.row21), std::string::npos) << f.m.screen.row_text(0, 21);
+    }
   }
   // A name given beforehand: the offer comes before any question.
   Fixture g(kThreeFrames, "C");

@@ -319,8 +319,9 @@ TEST(FaultTable, BuildRefusesOutputsThatWouldDestroySomething) {
        "pipe: is a FIFO; only a regular file is replaced"},
       {"a device (a node like /dev/null's, made here; a FIFO where mknod is not allowed)",
        [](const fs::path& l) {
-         if (::mknod((l / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+         if (::mknod((l / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
            EXPECT_EQ(::mkfifo((l / "null").c_str(), 0600), 0);
+         }
          return (l / "null").string();
        },
        "null: is a "},
@@ -356,7 +357,9 @@ TEST(FaultTable, BuildRefusesOutputsThatWouldDestroySomething) {
       if (fs::is_regular_file(fs::symlink_status(e.path()))) after[e.path().filename().string()] = slurp(e.path());
     EXPECT_EQ(after, before) << "a file was written, replaced or left behind";
     EXPECT_TRUE(fs::is_directory(lesson / "sub"));
-    if (std::string(c.name).rfind("a FIFO", 0) == 0) EXPECT_TRUE(fs::is_fifo(lesson / "pipe"));
+    if (std::string(c.name).rfind("a FIFO", 0) == 0) {
+      EXPECT_TRUE(fs::is_fifo(lesson / "pipe"));
+    }
     if (std::string(c.name).rfind("a device", 0) == 0) {
       EXPECT_FALSE(fs::is_regular_file(lesson / "null")) << "the device was replaced by a regular file";
       EXPECT_FALSE(fs::exists(lesson / "null.idx")) << "an index was made beside the device";

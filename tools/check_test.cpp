@@ -190,8 +190,9 @@ TEST(Check, WarningsDoNotFailTheLesson) {
     EXPECT_EQ(r.breaches(), 0u) << r.text();
     ASSERT_EQ(r.warnings(), 1u) << r.text();
     EXPECT_NE(r.text().find("warning: " + c.expected), std::string::npos) << r.text();
-    if (std::string(c.name) == "marker in tabledemo's layout 1")
+    if (std::string(c.name) == "marker in tabledemo's layout 1") {
       EXPECT_NE(r.text().find("record 2: warning"), std::string::npos) << r.text();
+    }
   }
 }
 
