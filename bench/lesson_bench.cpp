@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/runner.h"
+#include "play/play.h"
 #include "driver/lesson_plan.h"
 #include "tools/lesson_source.h"
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/programs.h"
 #include "common/shared_block.h"
+#include "modules/registry.h"
 #include "platform/host.h"
 #include "platform/state_file.h"
 #include "tests/testkit.h"
@@ -43,7 +43,7 @@ void fill_learner(vpc::Block& block) {
 void BM_PersonaInProcess(benchmark::State& state) {
   testkit::Bench bench;
   fill_learner(bench.machine.block);
-  const vpc::ProgramTable table = lesson::lesson_programs();
+  const vpc::ProgramTable table = lesson::module_programs();
   for (auto _ : state) benchmark::DoNotOptimize(vpc::run_one(table, bench.machine, "persona"));
 }
 BENCHMARK(BM_PersonaInProcess);

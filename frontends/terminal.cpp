@@ -16,6 +16,7 @@
 #include <deque>
 #include <exception>
 
+#include "frontends/ansi.h"
 #include "frontends/key_decoder.h"
 #include "frontends/terminal_renderer.h"
 #include "platform/error.h"
@@ -28,9 +29,10 @@ using Clock = std::chrono::steady_clock;
 // How long a lone ESC waits for the rest of a sequence before it is the Esc key.
 constexpr int kEscTimeoutMs = 50;
 
-constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?25l";
+constexpr auto kEnterScreen = ansi::join(ansi::kAlternateScreenOn, ansi::kHideCursor);
 // Colours, cursor shape and visibility back to the terminal's own, then the main screen.
-constexpr char kLeaveScreen[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
+constexpr auto kLeaveScreen =
+    ansi::join(ansi::kResetAttributes, ansi::kDefaultCursorShape, ansi::kShowCursor, ansi::kAlternateScreenOff);
 
 // Everything a signal handler needs, kept where it can reach it. Only one
 // terminal front end is open at a time.
@@ -67,13 +69,13 @@ void write_fully(int fd, const char* data, size_t n) {
 void leave_terminal() {
   if (!g_term.active) return;
   g_term.active = 0;
-  write_fully(g_term.out_fd, kLeaveScreen, sizeof kLeaveScreen - 1);
+  write_fully(g_term.out_fd, kLeaveScreen.data(), kLeaveScreen.size() - 1);
   ::tcsetattr(g_term.in_fd, TCSADRAIN, &g_term.saved);
 }
 
 void enter_terminal() {
   ::tcsetattr(g_term.in_fd, TCSANOW, &g_term.raw);
-  write_fully(g_term.out_fd, kEnterScreen, sizeof kEnterScreen - 1);
+  write_fully(g_term.out_fd, kEnterScreen.data(), kEnterScreen.size() - 1);
   g_term.active = 1;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "frontends/ansi.h"
 #include "frontends/render.h"
 #include "platform/cp437.h"
 #include "platform/font8x8.h"
@@ -144,11 +145,11 @@ int cube_level(uint32_t v) {
 void append_number(std::string& out, int n) { out += std::to_string(n); }
 
 void move_to(std::string& out, int row, int col) {
-  out += "\x1b[";
+  out += ansi::kCsi;
   append_number(out, row + 1);
   out += ';';
   append_number(out, col + 1);
-  out += 'H';
+  out += ansi::kCursorPosition;
 }
 
 }  // namespace
@@ -221,7 +222,10 @@ std::string too_small_message(int cols, int rows) {
          std::to_string(rows) + ".";
 }
 
-const char* TerminalRenderer::reset_sequence() { return "\x1b[0m\x1b[0 q\x1b[?25h"; }
+const char* TerminalRenderer::reset_sequence() {
+  static constexpr auto kReset = ansi::join(ansi::kResetAttributes, ansi::kDefaultCursorShape, ansi::kShowCursor);
+  return kReset.data();
+}
 
 std::string TerminalRenderer::colour(uint32_t rgb, bool background) const {
   std::string s;
@@ -269,7 +273,11 @@ void TerminalRenderer::put_cell(std::string& out, const TermCell& cell) {
     pen_.bg = cell.bg;
     pen_.bg_known = true;
   }
-  if (!sgr.empty()) out += "\x1b[" + sgr + "m";
+  if (!sgr.empty()) {
+    out += ansi::kCsi;
+    out += sgr;
+    out += ansi::kSelectGraphicRendition;
+  }
   cp437::append_utf8(out, cell.ch);
 }
 
@@ -285,7 +293,9 @@ std::string TerminalRenderer::render(const Screen& s, int cols, int rows) {
     pen_ = Pen{};
     at_row_ = at_col_ = -1;
     shape_ = CursorShape::hidden;
-    out += "\x1b[0m\x1b[?25l\x1b[2J";
+    out += ansi::kResetAttributes;
+    out += ansi::kHideCursor;
+    out += ansi::kClearScreen;
     // Word-wrapped to the width, as far as the rows go; never into the last
     // cell, so that nothing can scroll.
     const std::string text = too_small_message(cols, rows);
@@ -330,7 +340,8 @@ std::string TerminalRenderer::render(const Screen& s, int cols, int rows) {
     rows_ = rows;
     valid_ = true;
     showing_message_ = false;
-    out += "\x1b[0m\x1b[2J";
+    out += ansi::kResetAttributes;
+    out += ansi::kClearScreen;
     pen_ = Pen{};
     at_row_ = at_col_ = -1;
     shape_ = CursorShape::unknown;
@@ -350,9 +361,9 @@ std::string TerminalRenderer::render(const Screen& s, int cols, int rows) {
       const int tr = oy + r, tc = ox + c;
       if (at_row_ != tr || at_col_ != tc) {
         if (at_row_ == tr && at_col_ >= 0 && tc > at_col_) {
-          out += "\x1b[";
+          out += ansi::kCsi;
           if (tc - at_col_ > 1) append_number(out, tc - at_col_);
-          out += 'C';
+          out += ansi::kCursorForward;
         } else {
           move_to(out, tr, tc);
         }
@@ -383,11 +394,11 @@ std::string TerminalRenderer::render(const Screen& s, int cols, int rows) {
   }
   if (shape != shape_) {
     if (shape == CursorShape::hidden) {
-      out += "\x1b[?25l";
+      out += ansi::kHideCursor;
     } else {
       // Blinking forms, as the PC's cursor blinks.
-      out += shape == CursorShape::underline ? "\x1b[3 q" : "\x1b[1 q";
-      if (shape_ == CursorShape::hidden || shape_ == CursorShape::unknown) out += "\x1b[?25h";
+      out += shape == CursorShape::underline ? ansi::kBlinkingUnderlineCursor : ansi::kBlinkingBlockCursor;
+      if (shape_ == CursorShape::hidden || shape_ == CursorShape::unknown) out += ansi::kShowCursor;
     }
     shape_ = shape;
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/ansi.h"
 #include "frontends/render.h"
 #include "platform/cp437.h"
 
@@ -167,6 +168,14 @@ Screen sample_screen() {
   s.put_text("Press the space bar to continue");
   s.move_cursor(12, 40);
   return s;
+}
+
+// What the terminal is given back on every way out, written in one piece.
+TEST(TerminalRenderer, TheResetSequenceIsTheNamedSequencesJoined) {
+  EXPECT_STREQ(TerminalRenderer::reset_sequence(), "\x1b[0m\x1b[0 q\x1b[?25h");
+  constexpr auto leave = ansi::join(ansi::kResetAttributes, ansi::kAlternateScreenOff);
+  static_assert(leave.size() == 4 + 8 + 1);
+  EXPECT_STREQ(leave.data(), "\x1b[0m\x1b[?1049l");
 }
 
 TEST(TerminalRenderer, DrawsThePictureAndThenOnlyWhatChanged) {

@@ -176,7 +176,7 @@ class Tmux : public ::testing::Test {
     return l.rfind("pid ", 0) == 0 ? std::atoi(l.c_str() + 4) : 0;
   }
   bool logged(const std::string& line_text) {
-    return ("\n" + read_file(log())).find("\n" + line_text + "\n") != std::string::npos;
+    return ('\n' + read_file(log())).find('\n' + line_text + '\n') != std::string::npos;
   }
   void expect_restored() {
     EXPECT_TRUE(eventually([&] { return pane("#{alternate_on}") == "0"; })) << "still on the alternate screen";

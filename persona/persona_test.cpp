@@ -3,15 +3,14 @@
 #include "persona/persona.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "app/program_run.h"
-#include "app/programs.h"
 #include "common/frame_text.h"
 #include "common/shared_block.h"
 #include "platform/state_file.h"
@@ -65,7 +64,7 @@ TEST(Persona, PronounsFromLearnerSex) {
     std::string sex, his, him;
   };
   const std::vector<Case> cases = {
-      {"M", "his", "him"}, {"m", "her", "her"},  {"F", "her", "her"}, {"Male", "her", "her"},
+      {"M", "his", "him"},  {"m", "her", "her"},  {"F", "her", "her"}, {"Male", "her", "her"},
       {" M", "her", "her"}, {"M ", "her", "her"}, {"", "her", "her"},
   };
   for (const Case& c : cases) {
@@ -141,6 +140,13 @@ json read_json(const std::filesystem::path& p) {
   return json::parse(in);
 }
 
+// The program's own executable on a state file; its exit status.
+int run_executable(const std::string& program, const std::filesystem::path& state) {
+  const std::string cmd = std::string(LPC_BIN_DIR) + "/" + program + " --state '" + state.string() + "' 2>/dev/null";
+  const int st = std::system(cmd.c_str());
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
 TEST(PersonaProgram, StateFileChangesOnlyTheTableSlots) {
   struct Case {
     std::string program;
@@ -155,12 +161,11 @@ TEST(PersonaProgram, StateFileChangesOnlyTheTableSlots) {
     vpc::save_state(f.bench.machine, state);
     const json before = read_json(state);
 
-    ASSERT_EQ(lesson::run_program_executable(lesson::lesson_programs(), c.program, {"--state", state.string()}),
-              lesson::kExitSwitched);
+    ASSERT_EQ(run_executable(c.program, state), 0);
     const json after = read_json(state);
 
-    const std::vector<std::string> learner = {"", "", "Ann", "Widgets Ltd", "reduce costs", "the X100",
-                                              "faster", "cheaper", "her", "her"};
+    const std::vector<std::string> learner = {"",         "",       "Ann",     "Widgets Ltd", "reduce costs",
+                                              "the X100", "faster", "cheaper", "her",         "her"};
     ASSERT_EQ(after["block"].size(), before["block"].size());
     for (auto it = before["block"].begin(); it != before["block"].end(); ++it) {
       SCOPED_TRACE(it.key());
@@ -185,8 +190,7 @@ TEST(PersonaProgram, AFailingRunWritesNothingBack) {
   const auto state = f.bench.dir.path() / "state.json";
   vpc::save_state(f.bench.machine, state);
   const json before = read_json(state);
-  EXPECT_EQ(lesson::run_program_executable(lesson::lesson_programs(), "persona", {"--state", state.string()}),
-            lesson::kExitPlatformError);
+  EXPECT_EQ(run_executable("persona", state), 1);  // the platform's report
   EXPECT_EQ(read_json(state), before);
 }
 

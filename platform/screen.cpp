@@ -1,6 +1,7 @@
 // The text side of the screen model: pages, colours, cursor and text output.
 #include "platform/screen.h"
 
+#include <cassert>
 #include <string>
 
 #include "platform/error.h"
@@ -184,24 +185,39 @@ void Screen::clear_window(int fill_colour, int top_row, int left_col, int bottom
   ++generation_;
 }
 
-void Screen::restore(Mode mode, int width, int active, int visible, int fg, int bg, int border, const Cursor& cursor,
-                     const std::array<Page, kPages>& pages, int gbackground, int gpalette, uint8_t gtext,
-                     const std::vector<uint8_t>& pixels,
-                     const std::array<std::array<uint8_t, kGraphicsCols>, kRows>& gcells) {
-  mode_ = mode;
-  width_ = width;
-  active_ = active;
-  visible_ = visible;
-  fg_ = fg;
-  bg_ = bg;
-  border_ = border;
-  cursor_ = cursor;
-  pages_ = pages;
-  graphics_background_ = gbackground;
-  graphics_palette_ = gpalette;
-  graphics_text_colour_ = gtext;
-  pixels_ = pixels;
-  gcells_ = gcells;
+Screen::State Screen::state() const {
+  return State{mode_,
+               width_,
+               active_,
+               visible_,
+               fg_,
+               bg_,
+               border_,
+               cursor_,
+               pages_,
+               graphics_background_,
+               graphics_palette_,
+               graphics_text_colour_,
+               pixels_,
+               gcells_};
+}
+
+void Screen::restore(const State& s) {
+  assert(s.pixels.size() == static_cast<size_t>(kGraphicsWidth * kGraphicsHeight));
+  mode_ = s.mode;
+  width_ = s.width;
+  active_ = s.active_page;
+  visible_ = s.visible_page;
+  fg_ = s.foreground;
+  bg_ = s.background;
+  border_ = s.border;
+  cursor_ = s.cursor;
+  pages_ = s.pages;
+  graphics_background_ = s.graphics_background;
+  graphics_palette_ = s.graphics_palette;
+  graphics_text_colour_ = s.graphics_text_colour;
+  pixels_ = s.pixels;
+  gcells_ = s.graphics_cells;
   ++generation_;
 }
 

@@ -45,6 +45,27 @@ struct Cursor {
 
 class Screen {
  public:
+  using GraphicsCells = std::array<std::array<uint8_t, kGraphicsCols>, kRows>;
+
+  // The whole model at one moment, as a state file keeps it: what state()
+  // takes and restore() puts back.
+  struct State {
+    Mode mode = Mode::text;
+    int width = 80;
+    int active_page = 0;
+    int visible_page = 0;
+    int foreground = 7;
+    int background = 0;
+    int border = 0;
+    Cursor cursor;
+    std::array<Page, kPages> pages{};
+    int graphics_background = 0;
+    int graphics_palette = 1;
+    uint8_t graphics_text_colour = 3;
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(static_cast<size_t>(kGraphicsWidth * kGraphicsHeight), 0);
+    GraphicsCells graphics_cells{};
+  };
+
   Screen();
 
   // ---- text screen ----
@@ -109,13 +130,14 @@ class Screen {
   uint8_t pixel(int x, int y) const { return pixels_[static_cast<size_t>(y * kGraphicsWidth + x)]; }
   const std::vector<uint8_t>& pixels() const { return pixels_; }
   // The character last drawn in each cell of the graphics screen (40 x 25).
-  const std::array<std::array<uint8_t, kGraphicsCols>, kRows>& graphics_cells() const { return gcells_; }
+  const GraphicsCells& graphics_cells() const { return gcells_; }
   uint8_t current_attr() const;
 
-  // Restoring a saved machine (state file); values are checked by the caller.
-  void restore(Mode mode, int width, int active, int visible, int fg, int bg, int border, const Cursor& cursor,
-               const std::array<Page, kPages>& pages, int gbackground, int gpalette, uint8_t gtext,
-               const std::vector<uint8_t>& pixels, const std::array<std::array<uint8_t, kGraphicsCols>, kRows>& gcells);
+  // A snapshot of the whole model, and putting one back (a saved machine);
+  // restored values are checked by the caller, the pixels must number
+  // 320 x 200.
+  State state() const;
+  void restore(const State& state);
   const std::array<Page, kPages>& pages() const { return pages_; }
 
   // Bumped on every change, so that front ends redraw only when needed.
@@ -140,7 +162,7 @@ class Screen {
   int graphics_palette_ = 1;
   uint8_t graphics_text_colour_ = 3;
   std::vector<uint8_t> pixels_;
-  std::array<std::array<uint8_t, kGraphicsCols>, kRows> gcells_{};
+  GraphicsCells gcells_{};
   uint64_t generation_ = 0;
 };
 

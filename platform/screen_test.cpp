@@ -370,3 +370,44 @@ TEST_F(ClearWindow, BadRectanglesAreRefused) {
 }
 
 }  // namespace
+
+// A snapshot taken from one screen and put onto another makes it the same
+// screen, graphics plane and hidden pages included, and tells front ends to
+// redraw.
+TEST(ScreenState, ASnapshotPutsTheWholeModelBack) {
+  Screen from;
+  from.set_graphics_mode();
+  from.set_graphics_colours(19, 0);
+  from.set_graphics_text_colour(2);
+  from.draw_line(0, 0, 319, 199, 3);
+  from.move_cursor(4, 7);
+  from.put_text("Hi");
+  from.set_text_mode(40);  // the graphics plane stays as it was drawn
+  from.set_pages(2, 1);
+  from.set_colours(30, 5, 9);
+  from.move_cursor(25, 39, 1, 3, 5);
+  from.put_text("xy");  // into the last column: a pending wrap
+  const Screen fresh;
+  ASSERT_TRUE(from.cursor().pending_wrap);
+  ASSERT_NE(from.pages(), fresh.pages());
+  ASSERT_NE(from.pixels(), fresh.pixels());
+
+  Screen to;
+  const uint64_t generation = to.generation();
+  to.restore(from.state());
+  EXPECT_NE(to.generation(), generation) << "front ends redraw";
+  EXPECT_EQ(to.mode(), vpc::Mode::text);
+  EXPECT_EQ(to.width(), 40);
+  EXPECT_EQ(to.active_page(), 2);
+  EXPECT_EQ(to.visible_page(), 1);
+  EXPECT_EQ(to.foreground(), 30);
+  EXPECT_EQ(to.background(), 5);
+  EXPECT_EQ(to.border(), 9);
+  EXPECT_EQ(to.cursor(), from.cursor());
+  EXPECT_EQ(to.pages(), from.pages());
+  EXPECT_EQ(to.graphics_background(), from.graphics_background());
+  EXPECT_EQ(to.graphics_palette(), from.graphics_palette());
+  EXPECT_EQ(to.graphics_text_colour(), 2);
+  EXPECT_EQ(to.pixels(), from.pixels());
+  EXPECT_EQ(to.graphics_cells(), from.graphics_cells());
+}

@@ -184,15 +184,18 @@ void screen_from_json(const Reader& r, Screen& s, const json& j) {
   const json& mj = r.member(j, "mode", w);
   const std::string mode = mj.is_string() ? mj.get<std::string>() : std::string();
   if (mode != "text" && mode != "graphics") r.bad(w + ".mode", "expected \"text\" or \"graphics\"");
+  Screen::State st;
+  st.mode = mode == "text" ? Mode::text : Mode::graphics;
   const int width = static_cast<int>(r.integer(r.member(j, "width", w), w + ".width", 40, 80));
   if (width != 40 && width != 80) r.bad(w + ".width", "expected 40 or 80");
-  const int active = static_cast<int>(r.integer(r.member(j, "active_page", w), w + ".active_page", 0, 3));
-  const int visible = static_cast<int>(r.integer(r.member(j, "visible_page", w), w + ".visible_page", 0, 3));
-  const int fg = static_cast<int>(r.integer(r.member(j, "foreground", w), w + ".foreground", 0, 31));
-  const int bg = static_cast<int>(r.integer(r.member(j, "background", w), w + ".background", 0, 15));
-  const int border = static_cast<int>(r.integer(r.member(j, "border", w), w + ".border", 0, 15));
+  st.width = width;
+  st.active_page = static_cast<int>(r.integer(r.member(j, "active_page", w), w + ".active_page", 0, 3));
+  st.visible_page = static_cast<int>(r.integer(r.member(j, "visible_page", w), w + ".visible_page", 0, 3));
+  st.foreground = static_cast<int>(r.integer(r.member(j, "foreground", w), w + ".foreground", 0, 31));
+  st.background = static_cast<int>(r.integer(r.member(j, "background", w), w + ".background", 0, 15));
+  st.border = static_cast<int>(r.integer(r.member(j, "border", w), w + ".border", 0, 15));
   const json& cj = r.member(j, "cursor", w);
-  Cursor c;
+  Cursor& c = st.cursor;
   c.row = static_cast<int>(r.integer(r.member(cj, "row", w + ".cursor"), w + ".cursor.row", 1, kRows));
   c.col = static_cast<int>(
       r.integer(r.member(cj, "col", w + ".cursor"), w + ".cursor.col", 1, mode == "graphics" ? kGraphicsCols : width));
@@ -204,7 +207,6 @@ void screen_from_json(const Reader& r, Screen& s, const json& j) {
     r.bad(w + ".cursor.pending_wrap", "a pending wrap is only possible in the last column");
   const json& pj = r.member(j, "pages", w);
   if (!pj.is_array() || pj.size() != kPages) r.bad(w + ".pages", "expected 4 pages");
-  std::array<Page, kPages> pages{};
   for (int p = 0; p < kPages; ++p) {
     const std::string pw = w + ".pages[" + std::to_string(p) + "]";
     const json& text = r.member(pj[static_cast<size_t>(p)], "text", pw);
@@ -212,26 +214,26 @@ void screen_from_json(const Reader& r, Screen& s, const json& j) {
     if (!text.is_array() || text.size() != kRows) r.bad(pw + ".text", "expected 25 rows");
     if (!attrs.is_array() || attrs.size() != kRows) r.bad(pw + ".attrs", "expected 25 rows");
     for (int row = 0; row < kRows; ++row) {
-      const std::string rw = "[" + std::to_string(row) + "]";
+      const std::string rw = '[' + std::to_string(row) + ']';
       std::string t = r.text(text[static_cast<size_t>(row)], pw + ".text" + rw);
       if (!attrs[static_cast<size_t>(row)].is_string()) r.bad(pw + ".attrs" + rw, "expected a hex text");
       Bytes a = r.hex(attrs[static_cast<size_t>(row)].get<std::string>(), pw + ".attrs" + rw);
       if (t.size() != kMaxCols) r.bad(pw + ".text" + rw, "expected 80 characters");
       if (a.size() != kMaxCols) r.bad(pw + ".attrs" + rw, "expected 80 attribute bytes");
       for (int col = 0; col < kMaxCols; ++col)
-        pages[static_cast<size_t>(p)][static_cast<size_t>(row)][static_cast<size_t>(col)] =
+        st.pages[static_cast<size_t>(p)][static_cast<size_t>(row)][static_cast<size_t>(col)] =
             Cell{static_cast<uint8_t>(t[static_cast<size_t>(col)]), a[static_cast<size_t>(col)]};
     }
   }
   const json& g = r.member(j, "graphics", w);
-  const int gb =
+  st.graphics_background =
       static_cast<int>(r.integer(r.member(g, "background", w + ".graphics"), w + ".graphics.background", 0, 31));
-  const int gp = static_cast<int>(r.integer(r.member(g, "palette", w + ".graphics"), w + ".graphics.palette", 0, 1));
-  const int gt =
-      static_cast<int>(r.integer(r.member(g, "text_colour", w + ".graphics"), w + ".graphics.text_colour", 0, 255));
+  st.graphics_palette =
+      static_cast<int>(r.integer(r.member(g, "palette", w + ".graphics"), w + ".graphics.palette", 0, 1));
+  st.graphics_text_colour =
+      static_cast<uint8_t>(r.integer(r.member(g, "text_colour", w + ".graphics"), w + ".graphics.text_colour", 0, 255));
   const json& px = r.member(g, "pixels", w + ".graphics");
   if (!px.is_array() || px.size() != kGraphicsHeight) r.bad(w + ".graphics.pixels", "expected 200 rows");
-  std::vector<uint8_t> pixels(static_cast<size_t>(kGraphicsWidth * kGraphicsHeight));
   for (int y = 0; y < kGraphicsHeight; ++y) {
     const json& row = px[static_cast<size_t>(y)];
     const std::string where = w + ".graphics.pixels[" + std::to_string(y) + "]";
@@ -240,21 +242,20 @@ void screen_from_json(const Reader& r, Screen& s, const json& j) {
     for (int x = 0; x < kGraphicsWidth; ++x) {
       const char d = digits[static_cast<size_t>(x)];
       if (d < '0' || d > '3') r.bad(where, "expected digits 0-3");
-      pixels[static_cast<size_t>(y * kGraphicsWidth + x)] = static_cast<uint8_t>(d - '0');
+      st.pixels[static_cast<size_t>(y * kGraphicsWidth + x)] = static_cast<uint8_t>(d - '0');
     }
   }
   const json& cj2 = r.member(g, "cells", w + ".graphics");
   if (!cj2.is_array() || cj2.size() != kRows) r.bad(w + ".graphics.cells", "expected 25 rows");
-  std::array<std::array<uint8_t, kGraphicsCols>, kRows> cells{};
   for (int row = 0; row < kRows; ++row) {
     const std::string where = w + ".graphics.cells[" + std::to_string(row) + "]";
     std::string t = r.text(cj2[static_cast<size_t>(row)], where);
     if (t.size() != kGraphicsCols) r.bad(where, "expected 40 characters");
     for (int col = 0; col < kGraphicsCols; ++col)
-      cells[static_cast<size_t>(row)][static_cast<size_t>(col)] = static_cast<uint8_t>(t[static_cast<size_t>(col)]);
+      st.graphics_cells[static_cast<size_t>(row)][static_cast<size_t>(col)] =
+          static_cast<uint8_t>(t[static_cast<size_t>(col)]);
   }
-  s.restore(mode == "text" ? Mode::text : Mode::graphics, width, active, visible, fg, bg, border, c, pages, gb, gp,
-            static_cast<uint8_t>(gt), pixels, cells);
+  s.restore(st);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST(EditField, KeysChangeTheTextAndTheCursorAsTheKeyTableSays) {
       {"Right at the last column does nothing", repeat("{Tab}", 10) + "{Right}", field(""), 74, 0},
       {"Right moves over places without text", "{Right}{Right}x", field("__x"), 8, 0},
       {"Ins then typing shifts right", "abc{Left}{Left}{Left}{Ins}XY", field("XYabc"), 7, 0},
-      {"insert drops the last character", seventy + left69 + "{Ins}X", "X" + seventy.substr(0, 69), 6, 0},
+      {"insert drops the last character", seventy + left69 + "{Ins}X", 'X' + seventy.substr(0, 69), 6, 0},
       {"insert at the last column replaces it", seventy + "{Ins}X", seventy.substr(0, 69) + "X", 74, 0},
       {"Ins twice is overwrite again", "ab{Left}{Left}{Ins}{Ins}X", field("Xb"), 6, 0},
       {"underscore cannot be typed", "a_b", field("ab"), 7, 0},

@@ -16,7 +16,7 @@
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
-#include "app/runner.h"
+#include "play/play.h"
 #include "driver/lesson_plan.h"
 #include "platform/key_script.h"
 

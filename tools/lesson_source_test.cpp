@@ -1,10 +1,13 @@
 // The lesson-source compiler: records, frames, two-record lines, escapes and
-// the errors an author meets, each naming the source line.
+// the errors an author meets, each naming the source line; the demo's built
+// files against their sources.
 #include "tools/lesson_source.h"
 
 #include <gtest/gtest.h>
 
 #include "driver/lesson_error.h"
+#include "driver/lesson_plan.h"
+#include "tests/testkit.h"
 
 namespace lesson {
 namespace {
@@ -131,6 +134,14 @@ TEST(LessonSource, ErrorsNameTheLine) {
       EXPECT_EQ(std::string(e.what()).rfind(c.expected, 0), 0u) << e.what();
     }
   }
+}
+
+TEST(LessonSource, TheBuiltFilesOfTheDemoMatchTheirSources) {
+  const std::filesystem::path demo = std::filesystem::path(LPC_SOURCE_DIR) / "lessons" / "demo";
+  const CompiledLesson lesson = compile_lesson_file(demo / "lesson.src");
+  EXPECT_EQ(testkit::slurp(demo / kRecordFile), lesson.record_file()) << "run: lesson build lessons/demo";
+  EXPECT_EQ(testkit::slurp(demo / kIndexFile), lesson.index.to_text()) << "run: lesson build lessons/demo";
+  EXPECT_EQ(testkit::slurp(demo / kHelpFile), compile_lesson_file(demo / "help.src").record_file());
 }
 
 }  // namespace

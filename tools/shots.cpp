@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <fstream>
 
-#include "app/runner.h"
 #include "common/protocol.h"
 #include "driver/lesson_error.h"
 #include "frontends/render.h"
 #include "platform/dump.h"
 #include "platform/error.h"
 #include "platform/host_file.h"
+#include "play/play.h"
 
 namespace fs = std::filesystem;
 

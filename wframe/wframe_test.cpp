@@ -191,7 +191,7 @@ TEST(Wframe, FrameLastBoundsEveryBlock) {
     std::vector<std::string> absent;
   };
   std::vector<std::string> long_window = {"P1", "P2", ">"};
-  for (int n = 4; n <= 13; ++n) long_window.push_back("L" + std::to_string(n));
+  for (int n = 4; n <= 13; ++n) long_window.push_back('L' + std::to_string(n));
   const Case cases[] = {
       {"a page pair may start at frame_last; window 1 starts past it",
        {"AB", "CD", "EF", "GH", "IJ", "KL", "MN"},

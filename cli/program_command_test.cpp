@@ -1,6 +1,6 @@
 // A program as its own executable, on a small table of test programs: a
 // switch writes the state back, every failure leaves the file byte for byte.
-#include "app/program_run.h"
+#include "cli/program_command.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/programs.h"
+#include "modules/registry.h"
 #include "platform/error.h"
 #include "platform/state_file.h"
 #include "tests/testkit.h"
@@ -174,6 +174,19 @@ TEST_F(ProgramRun, EveryFailureLeavesTheStateFileAsItWas) {
   EXPECT_EQ(slurp(bad_state), bad_before);
 }
 
+TEST_F(ProgramRun, HelpAndVersionTouchNothing) {
+  const std::string before = slurp(state);
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    testing::internal::CaptureStdout();
+    const int status = lesson::run_program_executable(test_programs(), "hop", {"--state", state.string(), option});
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, lesson::kExitSwitched);
+    EXPECT_EQ(out.rfind(std::string(option) == "--help" ? "Runs the lesson program hop" : "hop ", 0), 0u) << out;
+  }
+  EXPECT_EQ(slurp(state), before);
+}
+
 TEST_F(ProgramRun, AFailedRunStillWritesItsDump) {
   const auto dump = dir.path() / "failed.txt";
   const std::string before = slurp(state);
@@ -187,7 +200,7 @@ TEST(ExampleState, PersonaRunsAndSwitchesOnTheBundledExample) {
   const fs::path copy = dir.path() / "state.json";
   fs::copy_file(fs::path(LPC_SOURCE_DIR) / "examples" / "persona" / "state.json", copy);
   testing::internal::CaptureStderr();
-  const int status = lesson::run_program_executable(lesson::lesson_programs(), "persona", {"--state", copy.string()});
+  const int status = lesson::run_program_executable(lesson::module_programs(), "persona", {"--state", copy.string()});
   const std::string err = testing::internal::GetCapturedStderr();
   ASSERT_EQ(status, lesson::kExitSwitched) << err;
   vpc::Machine m;

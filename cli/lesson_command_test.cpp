@@ -1,16 +1,13 @@
-// The runner: the whole demo lesson played headless with its key script, the
-// learner leaving early, the built files against their sources, and the
-// `lesson` command's options and exit statuses.
-#include "app/runner.h"
+// The `lesson` command: its options and exit statuses, the learner options,
+// and a platform report named after the program that raised it.
+#include "cli/lesson_command.h"
 
 #include <gtest/gtest.h>
 
-#include <numeric>
-
-#include "app/program_run.h"
-#include "common/shared_block.h"
+#include "cli/exit_status.h"
+#include "cli/options.h"
 #include "driver/lesson_plan.h"
-#include "platform/dump.h"
+#include "play/play.h"
 #include "tests/testkit.h"
 #include "tools/lesson_source.h"
 
@@ -22,75 +19,6 @@ namespace {
 const fs::path kDemo = fs::path(LPC_SOURCE_DIR) / "lessons" / "demo";
 
 std::string demo_keys() { return read_text_file(kDemo / "demo-keys.txt"); }
-
-std::string graphics_row(const vpc::Screen& s, int row) {
-  const auto& cells = s.graphics_cells()[static_cast<size_t>(row - 1)];
-  return std::string(cells.begin(), cells.end());
-}
-
-TEST(Runner, TheDemoLessonPlaysToItsClosingFrame) {
-  auto plan = std::make_shared<const LessonPlan>(load_lesson(kDemo));
-  vpc::Machine m;
-  long waits = 0;
-  const HeadlessRun run =
-      play_headless(plan, vpc::parse_key_script(demo_keys()), m, {}, [&](const vpc::Machine&) { ++waits; });
-  std::vector<long> all(plan->script.frames.size());
-  std::iota(all.begin(), all.end(), 0L);
-  EXPECT_EQ(run.frames, all);  // every frame once, in order
-  EXPECT_EQ(run.keys_left, 0u);
-  EXPECT_EQ(run.waits, waits);
-  EXPECT_GT(run.waits, 100);
-  // The closing frame, with the learner's name, is what the learner sees last.
-  EXPECT_NE(graphics_row(m.screen, 4).find("Well done, Sam!"), std::string::npos) << vpc::dump_screen(m.screen);
-  SharedBlock b(m.block);
-  EXPECT_EQ(b.slot(3), "the Quickpost franker");
-  EXPECT_EQ(b.slot(6), "Alex");  // persona ran
-  EXPECT_EQ(b.slot(8), "her");
-  EXPECT_EQ(b.pause_code, 0.0f);  // the closing pause was carried out
-}
-
-TEST(Runner, TheDemoProgressRecordFitsASuspendData) {
-  // SCORM 1.2 keeps 4,096 characters of suspend data.
-  auto plan = std::make_shared<const LessonPlan>(load_lesson(kDemo));
-  vpc::Machine m;
-  size_t longest = 0;
-  long boundaries = 0;
-  DriverOptions o;
-  o.on_frame_boundary = [&](const Progress& p) {
-    const std::string text = encode_progress(p);
-    longest = std::max(longest, text.size());
-    EXPECT_EQ(decode_progress(text).frame, p.frame);
-    ++boundaries;
-  };
-  play_headless(plan, vpc::parse_key_script(demo_keys()), m, o);
-  EXPECT_EQ(boundaries, static_cast<long>(plan->script.frames.size()));
-  EXPECT_GT(longest, 100u);
-  EXPECT_LT(longest, 1024u);
-  RecordProperty("longest_progress_record", static_cast<int>(longest));
-}
-
-TEST(Runner, QuittingAtAPauseGoesToTheClosingFrame) {
-  std::string keys = demo_keys();
-  keys = keys.substr(0, keys.find("# persona:")) + "Q{Space}";
-  auto plan = std::make_shared<const LessonPlan>(load_lesson(kDemo));
-  vpc::Machine m;
-  const HeadlessRun run = play_headless(plan, vpc::parse_key_script(keys), m);
-  ASSERT_GE(run.frames.size(), 3u);
-  const size_t persona = 9, goodbye = plan->script.closing;
-  ASSERT_EQ(plan->script.frames[persona].module, "persona");
-  EXPECT_EQ(run.frames[run.frames.size() - 2], static_cast<long>(persona));
-  EXPECT_EQ(run.frames.back(), static_cast<long>(goodbye));
-  EXPECT_EQ(run.keys_left, 0u);
-  EXPECT_NE(graphics_row(m.screen, 4).find("Well done, Sam!"), std::string::npos);
-  EXPECT_EQ(SharedBlock(m.block).slot(6), "");  // persona skipped its copies
-}
-
-TEST(Runner, TheBuiltFilesOfTheDemoMatchTheirSources) {
-  const CompiledLesson lesson = compile_lesson_file(kDemo / "lesson.src");
-  EXPECT_EQ(read_text_file(kDemo / kRecordFile), lesson.record_file()) << "run: lesson build lessons/demo";
-  EXPECT_EQ(read_text_file(kDemo / kIndexFile), lesson.index.to_text()) << "run: lesson build lessons/demo";
-  EXPECT_EQ(read_text_file(kDemo / kHelpFile), compile_lesson_file(kDemo / "help.src").record_file());
-}
 
 TEST(Runner, LearnerOptions) {
   struct Case {
@@ -127,12 +55,77 @@ TEST(Runner, LearnerOptions) {
   }
 }
 
-TEST(Runner, FindsTheDemoBesideTheBuildTree) {
-  testkit::TempDir t;
-  t.write("lessons/demo/lesson.toml", "");
-  fs::create_directories(t.path() / "build" / "bin");
-  EXPECT_EQ(find_demo_lesson(t.path() / "build" / "bin" / "lesson"),
-            fs::weakly_canonical(t.path() / "lessons" / "demo"));
+// Every command answers --help and --version on stdout with status 0, and a
+// subcommand its own help.
+TEST(LessonCommand, HelpAndVersion) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string shows;
+  };
+  const Case cases[] = {
+      {{"--help"}, "--lesson DIR"},
+      {{"-h"}, "shots"},
+      {{"help"}, "Usage: lesson [OPTIONS] [SUBCOMMAND]"},
+      {{"--version"}, "lesson "},
+      {{"check", "--help"}, "Usage: lesson check [OPTIONS] DIR"},
+      {{"build", "--help"}, "--out FILE"},
+      {{"shots", "--help"}, "--learner FIELD=TEXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    testing::internal::CaptureStdout();
+    const int status = run_lesson_command(c.args, "/nowhere/bin/lesson");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, kExitSwitched);
+    EXPECT_NE(out.find(c.shows), std::string::npos) << out;
+  }
+}
+
+// Bad usage of a subcommand: status 2, named after the subcommand, with its synopsis.
+TEST(LessonCommand, SubcommandUsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"check"}, "lesson check: DIR is required\nusage: lesson check DIR\n"},
+      {{"check", "a", "b"}, "lesson check: unexpected argument b\n"},
+      {{"build"}, "lesson build: SRC|DIR is required\n"},
+      {{"build", kDemo.string(), "--out", "x"}, "lesson build: a lesson folder takes no --out"},
+      {{"shots", kDemo.string(), "--out", "x"}, "lesson shots: --keys SCRIPT is required\n"},
+      {{"shots", kDemo.string(), "--out", "x", "--keys"}, "lesson shots: --keys needs a value\n"},
+      {{"shots", kDemo.string(), "--keys", "k", "--out", "x", "--learner", "g=1"}, "lesson shots: --learner takes"},
+      {{"check", "--colour"}, "lesson check: unknown option --colour\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    testing::internal::CaptureStderr();
+    const int status = run_lesson_command(c.args, "/nowhere/bin/lesson");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, kExitUsage) << err;
+    EXPECT_EQ(err.rfind(c.message, 0), 0u) << err;
+  }
+}
+
+// A later learner option wins over an earlier one for the same field, as typed.
+TEST(LessonCommand, LearnerOptionsInTheOrderGiven) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string name;
+  };
+  const Case cases[] = {
+      {{"--name", "Ann", "--learner", "a=Bea"}, "Bea"},
+      {{"--learner", "a=Bea", "--name", "Ann"}, "Ann"},
+      {{"--name", "Ann", "--name", "Cy"}, "Cy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CLI::App app;
+    LearnerOptions options(app);
+    std::vector<std::string> reversed(c.args.rbegin(), c.args.rend());
+    app.parse(reversed);
+    EXPECT_EQ(options.fields(app).at("learner_a"), c.name);
+  }
 }
 
 TEST(Runner, CommandExitStatuses) {
@@ -146,7 +139,8 @@ TEST(Runner, CommandExitStatuses) {
     std::string message;
   };
   const Case cases[] = {
-      {{"--lesson", lesson, "--headless", "--keys", (t.path() / "keys.txt").string(), "--dump",
+      // an option given twice takes its last value
+      {{"--lesson", "/nowhere", "--lesson", lesson, "--headless", "--keys", (t.path() / "keys.txt").string(), "--dump",
         (t.path() / "end.txt").string()},
        kExitSwitched,
        ""},

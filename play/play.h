@@ -1,24 +1,12 @@
-// The runner: plays a whole lesson in one process, on the program table of
-// the nine modules and the bundled driver, in a window, in the terminal or
-// headless with a key script.
-//
-//   lesson [--lesson DIR] [--window | --terminal | --headless --keys SCRIPT]
-//          [--name TEXT] [--sex M|F] [--learner FIELD=TEXT]... [--fresh]
-//          [--dump FILE] [--png FILE] [--real-time]
-//
-// In a window or the terminal the learner's place is kept at every frame
-// boundary (driver/saved_places.h) and offered on the next start; --fresh
-// skips the offer.
-//
-// Exit status: 0 the lesson reached its end; 1 the platform's report
-// ("program: message"); 2 bad usage or a faulty lesson; 3 the key script ran
-// out while a program waited; 4 an internal error; 130 stopped (Ctrl+C, the
-// window closed).
+// Playing a lesson in one process: the program table of the nine modules and
+// the bundled driver, the loop that runs them in turn, the headless run with a
+// key script, and where the bundled demo lesson lies. No front end, no command
+// line: the commands (cli/), the tools and the web build all play through this.
 #pragma once
 
 #include <filesystem>
 #include <functional>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,18 +43,10 @@ HeadlessRun play_headless(std::shared_ptr<const LessonPlan> plan, const std::vec
 
 // The bundled demo lesson: beside the executable's build tree
 // (bin/../../lessons/demo), installed (bin/../share/lesson-pc/lessons/demo),
-// or in the source tree the runner was built from. Empty when none is found.
+// or in the source tree this was built from. Empty when none is found.
 std::filesystem::path find_demo_lesson(const std::filesystem::path& executable);
 
-// Learner options: "--name", "--sex" and "--learner FIELD=TEXT" into fields.
-// Returns false with *error when the option is not one of them or is bad.
-bool learner_option(const std::string& option, const std::string& value, std::map<std::string, std::string>& learner,
-                    std::string* error);
-
-// The `lesson` command without a subcommand: plays a lesson.
-int run_lesson_command(const std::vector<std::string>& args, const std::filesystem::path& executable);
-
-// The text of a file, or std::runtime_error naming it.
+// The text of a file (bounded as a key script is), or an error naming it.
 std::string read_text_file(const std::filesystem::path& file);
 
 }  // namespace lesson

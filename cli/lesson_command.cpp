@@ -1,0 +1,202 @@
+// The `lesson` command: its options, the front end it plays on, and the
+// dispatch to the authoring subcommands.
+#include "cli/lesson_command.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "cli/authoring.h"
+#include "cli/exit_status.h"
+#include "cli/options.h"
+#include "cli/outputs.h"
+#include "driver/saved_places.h"
+#include "frontends/terminal.h"
+#include "platform/host_file.h"
+#include "platform/key_script.h"
+#include "play/play.h"
+
+#if defined(LPC_HAVE_WINDOW) && __has_include("frontends/window/window.h")
+#include "frontends/window/window.h"
+#define LESSON_RUNNER_WINDOW 1
+#endif
+
+namespace fs = std::filesystem;
+
+namespace lesson {
+namespace {
+
+enum class FrontKind { automatic, window, terminal, headless };
+
+struct PlayOptions {
+  std::string lesson;
+  FrontKind front = FrontKind::automatic;
+  std::string keys, dump, png;
+  bool real_time = false;
+  bool fresh = false;
+};
+
+// The last screen's files must not replace a file of the lesson or the key
+// script, and must be writable: refused before the lesson starts.
+void check_play_outputs(const LessonPlan& plan, const PlayOptions& o) {
+  std::vector<vpc::NamedFile> inputs = lesson_files(plan.folder, plan.script, true);
+  inputs.push_back({o.keys, "the key script"});
+  vpc::refuse_clobbering({{o.dump, "the --dump file"}, {o.png, "the --png file"}}, inputs);
+  if (!o.dump.empty()) vpc::check_replaceable(o.dump);
+  if (!o.png.empty()) vpc::check_replaceable(o.png);
+}
+
+std::unique_ptr<vpc::FrontEnd> make_window(std::string* why) {
+#ifdef LESSON_RUNNER_WINDOW
+  return vpc::make_window_front_end(why);
+#else
+  *why = "this build has no window front end";
+  return nullptr;
+#endif
+}
+
+// The front end the options ask for: a window if there is one, else the
+// terminal; or the key script.
+std::unique_ptr<vpc::FrontEnd> make_front_end(const PlayOptions& o, const std::vector<vpc::ScriptKey>& keys) {
+  if (o.front == FrontKind::headless) return std::make_unique<vpc::ScriptFrontEnd>(keys, o.real_time);
+  std::string why_window, why_terminal;
+  std::unique_ptr<vpc::FrontEnd> front;
+  if (o.front != FrontKind::terminal) {
+    front = make_window(&why_window);
+    if (!front && o.front == FrontKind::window) throw UsageError("no window: " + why_window);
+  }
+  if (!front) {
+    front = vpc::make_terminal_front_end({}, &why_terminal);
+    if (!front)
+      throw UsageError("no terminal: " + why_terminal + (why_window.empty() ? "" : "; no window: ") + why_window);
+  }
+  return front;
+}
+
+int play(const PlayOptions& o, const std::map<std::string, std::string>& learner, const fs::path& executable) {
+  fs::path dir = o.lesson;
+  if (dir.empty()) {
+    dir = find_demo_lesson(executable);
+    if (dir.empty())
+      throw UsageError("the demo lesson was not found beside " + executable.string() + "; give --lesson DIR");
+  }
+  std::shared_ptr<const LessonPlan> plan;
+  std::vector<vpc::ScriptKey> keys;
+  as_input([&] {
+    plan = std::make_shared<const LessonPlan>(load_lesson(dir));
+    if (!o.keys.empty()) keys = vpc::parse_key_script(read_text_file(o.keys), o.keys);
+    check_play_outputs(*plan, o);
+    check_learner_data(plan->script, learner);
+  });
+  std::unique_ptr<vpc::FrontEnd> front = make_front_end(o, keys);
+
+  vpc::Machine m;
+  m.set_front_end(front.get());
+  if (o.front == FrontKind::headless) static_cast<vpc::ScriptFrontEnd*>(front.get())->start(m.keyboard);
+  DriverOptions driver_options{learner};
+  // A replay of a key script is no learner's visit: only interactive runs keep places.
+  std::vector<std::string> notices;
+  std::function<void()> lesson_ended = [] {};
+  if (o.front != FrontKind::headless)
+    lesson_ended = use_saved_places(driver_options, *plan, saved_places_folder(), o.fresh, &notices);
+  const vpc::ProgramTable table = lesson_table(plan, driver_options);
+  std::string running = kDriverProgram;
+  const Outcome run = guard([&] {
+    run_lesson(table, m, &running);
+    lesson_ended();
+  });
+  // The front end goes first, so that the terminal is restored before any report.
+  m.set_front_end(nullptr);
+  front.reset();
+  write_screen_outputs(m.screen, o.dump, o.png);
+  for (const std::string& n : notices) std::fprintf(stderr, "lesson: %s\n", n.c_str());
+  if (run.status != kExitSwitched) {
+    // The platform's report and a fault of ours name the program that ran;
+    // the rest are the lesson's.
+    const bool by_program = run.status == kExitPlatformError || run.status == kExitInternalError;
+    std::fprintf(stderr, "%s: %s%s\n", by_program ? running.c_str() : "lesson", run.message.c_str(),
+                 run.status == kExitKeysExhausted ? (" (in " + running + ")").c_str() : "");
+  }
+  return run.status;
+}
+
+const char* kFooter =
+    "\nWithout a subcommand, lesson plays a lesson: the bundled demo unless --lesson names one,\n"
+    "in a window if there is a display, else in the terminal.\n"
+    "Exit status: 0 the lesson ended, 1 a program failed (\"program: message\"), 2 bad usage or a\n"
+    "faulty lesson, 3 the key script ran out, 4 an internal error, 130 stopped.";
+
+}  // namespace
+
+int run_lesson_command(const std::vector<std::string>& args, const fs::path& executable) {
+  PlayOptions o;
+  Command command("lesson", "Plays a lesson of the Lesson PC, and builds, checks and shoots lessons.",
+                  "lesson [--lesson DIR] [--window | --terminal | --headless --keys SCRIPT]\n"
+                  "              [--name TEXT] [--sex M|F] [--learner FIELD=TEXT]... [--fresh]\n"
+                  "              [--dump FILE] [--png FILE] [--real-time]\n"
+                  "       lesson build|check|shots ... (lesson --help)");
+  CLI::App& app = command.app();
+  app.footer(kFooter);
+  app.add_option("--lesson", o.lesson, "Play the lesson in DIR")->type_name("DIR");
+  const CLI::Option* window = app.add_flag("--window")->description("Play in a window");
+  const CLI::Option* terminal = app.add_flag("--terminal")->description("Play in this terminal");
+  const CLI::Option* headless = app.add_flag("--headless")->description("Play without a screen, keys from --keys");
+  app.add_option("--keys", o.keys, "Type the keys of a key script (plays headless)")->type_name("SCRIPT");
+  app.add_option("--dump", o.dump, "Write the text dump of the last screen")->type_name("FILE");
+  app.add_option("--png", o.png, "Write a picture of the last screen")->type_name("FILE");
+  app.add_flag("--real-time", o.real_time, "Make scripted pauses really wait");
+  app.add_flag("--fresh", o.fresh, "Start at the beginning; the saved place is not offered");
+  const LearnerOptions play_learner(app);
+
+  fs::path build_src, build_out;
+  CLI::App& build = command.add_subcommand(
+      "build", "Compiles a lesson source into its record file and frame index (a lesson folder: all its sources)",
+      "lesson build SRC|DIR [--out FILE]");
+  build.add_option("SRC|DIR", build_src, "A lesson source, or a lesson folder")->type_name("")->required();
+  build.add_option("--out", build_out, "The record file to write (a single source only)")->type_name("FILE");
+
+  fs::path check_dir;
+  CLI::App& check = command.add_subcommand("check", "Checks every frame of a lesson against its module's screen limits",
+                                           "lesson check DIR");
+  check.add_option("DIR", check_dir, "The lesson folder")->type_name("")->required();
+
+  fs::path shots_dir, shots_keys, shots_out;
+  CLI::App& shots = command.add_subcommand(
+      "shots", "Plays a lesson headless and writes every screen as PNG and text, with index.html",
+      "lesson shots DIR --keys SCRIPT --out OUTDIR [--name TEXT] [--sex M|F] [--learner FIELD=TEXT]");
+  shots.add_option("DIR", shots_dir, "The lesson folder")->type_name("")->required();
+  shots.add_option("--keys", shots_keys, "The key script to play with")->type_name("SCRIPT")->required();
+  shots.add_option("--out", shots_out, "The folder for the screens")->type_name("OUTDIR")->required();
+  const LearnerOptions shots_learner(shots);
+
+  CLI::App& help = command.add_subcommand("help", "Prints this help", "lesson help");
+
+  std::map<std::string, std::string> learner;
+  const int parsed = command.parse(args, [&] {
+    if (build.parsed() && !build_out.empty() && fs::is_directory(build_src))
+      throw UsageError("a lesson folder takes no --out (lesson build DIR)");
+    if (shots.parsed()) learner = shots_learner.fields(shots);
+    if (command.chosen().get_name() != "lesson") return;
+    learner = play_learner.fields(app);
+    for (const CLI::Option* given : app.parse_order()) {  // the last front end named wins
+      if (given == window) o.front = FrontKind::window;
+      if (given == terminal) o.front = FrontKind::terminal;
+      if (given == headless) o.front = FrontKind::headless;
+    }
+    if (!o.keys.empty() && o.front == FrontKind::automatic) o.front = FrontKind::headless;
+    if (o.front == FrontKind::headless && o.keys.empty()) throw UsageError("--headless needs --keys SCRIPT");
+    if (!o.keys.empty() && o.front != FrontKind::headless)
+      throw UsageError("--keys plays headless; it does not go with --window or --terminal");
+  });
+  if (parsed >= 0) return parsed;
+
+  if (help.parsed()) {
+    std::fputs(app.get_formatter()->make_help(&app, "lesson", CLI::AppFormatMode::Normal).c_str(), stdout);
+    return kExitSwitched;
+  }
+  if (build.parsed()) return run_build_command(build_src, build_out);
+  if (check.parsed()) return run_check_command(check_dir);
+  if (shots.parsed()) return run_shots_command(shots_dir, shots_keys, shots_out, learner);
+  return guard_command("lesson", [&] { return play(o, learner, executable); });
+}
+
+}  // namespace lesson
