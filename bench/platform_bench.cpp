@@ -109,4 +109,47 @@ void BM_PersonaExecutable(benchmark::State& state) {
 }
 BENCHMARK(BM_PersonaExecutable)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A driver that keeps its own data in the block: N fields of its own besides
+// the programs' ones, loaded from a state file and saved again. Linear in N is
+// the goal (10 x the fields, at most 12 x the time).
+void BM_StateWithDriverFields(benchmark::State& state) {
+  testkit::TempDir dir;
+  vpc::Machine m;
+  lesson::complete_block(m.block);
+  m.drives.map('C', dir.path());
+  for (long i = 0; i < state.range(0); ++i) {
+    const std::string name = "driver_" + std::to_string(i);
+    if (i % 2) {
+      m.block.set(name, static_cast<float>(i));
+    } else {
+      m.block.set(name, std::string("answer ") + std::to_string(i));
+    }
+  }
+  const fs::path file = dir.path() / "state.json";
+  vpc::save_state(m, file);
+  for (auto _ : state) {
+    vpc::Machine back;
+    vpc::load_state(back, file);
+    vpc::save_state(back, file);
+  }
+  state.counters["fields"] = static_cast<double>(m.block.fields().size());
+  state.counters["bytes"] = static_cast<double>(fs::file_size(file));
+}
+BENCHMARK(BM_StateWithDriverFields)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The state of persona's example after one run: what a driver's file holds
+// between two programs of a text lesson.
+void BM_SaveLoadTextMachine(benchmark::State& state) {
+  testkit::Bench bench;
+  fill_learner(bench.machine.block);
+  bench.machine.screen.put_text("The screen of a text frame");
+  const fs::path file = bench.dir.path() / "state.json";
+  for (auto _ : state) {
+    vpc::save_state(bench.machine, file);
+    vpc::load_state(bench.machine, file);
+  }
+  state.counters["bytes"] = static_cast<double>(fs::file_size(file));
+}
+BENCHMARK(BM_SaveLoadTextMachine)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -181,6 +181,8 @@ constexpr LoadedFile kFiles[] = {kClearWindowRoutine};
 
 }  // namespace
 
-const ModuleSpec choiceq_spec = {"choiceq", run_choiceq, true, kFiles, keeps_screen, check_choiceq};
+const ModuleSpec choiceq_spec = {
+    .name = "choiceq", .run = run_choiceq, .reads_lesson_file = true, .draws = true,
+    .files = kFiles, .screen = keeps_screen, .check = check_choiceq};
 
 }  // namespace lesson

@@ -9,16 +9,13 @@
 #include "cli/exit_status.h"
 #include "cli/options.h"
 #include "cli/outputs.h"
+#include "cli/window_start.h"
 #include "driver/saved_places.h"
 #include "frontends/terminal.h"
+#include "platform/cp437.h"
 #include "platform/host_file.h"
 #include "platform/key_script.h"
 #include "play/play.h"
-
-#if defined(LPC_HAVE_WINDOW) && __has_include("frontends/window/window.h")
-#include "frontends/window/window.h"
-#define LESSON_RUNNER_WINDOW 1
-#endif
 
 namespace fs = std::filesystem;
 
@@ -45,23 +42,36 @@ void check_play_outputs(const LessonPlan& plan, const PlayOptions& o) {
   if (!o.png.empty()) vpc::check_replaceable(o.png);
 }
 
-std::unique_ptr<vpc::FrontEnd> make_window(std::string* why) {
-#ifdef LESSON_RUNNER_WINDOW
-  return vpc::make_window_front_end(why);
-#else
-  *why = "this build has no window front end";
+// The window of this executable: lesson-window has one, lesson none.
+std::unique_ptr<vpc::FrontEnd> make_window(std::string* why, const std::string& title) {
+  if (WindowMaker maker = window_maker()) return maker(why, title.empty() ? "Lesson" : title);
+  *why = "this executable has no window front end";
   return nullptr;
-#endif
+}
+
+// lesson has no window of its own: lesson-window takes a windowed run over
+// (and this call does not return). Where it cannot, the reason; a run that
+// asked for no window in particular says it and plays in the terminal.
+std::string hand_over_to_window(const PlayOptions& o, const std::vector<std::string>& args,
+                                const fs::path& executable) {
+  if (window_maker() || (o.front != FrontKind::window && o.front != FrontKind::automatic)) return {};
+  std::string why = "no display (DISPLAY and WAYLAND_DISPLAY are unset)";
+  if (!display_named()) return why;
+  become_window_executable(executable, args, &why);
+  if (o.front == FrontKind::automatic)
+    std::fprintf(stderr, "lesson: no window (%s); playing in the terminal\n", why.c_str());
+  return why;
 }
 
 // The front end the options ask for: a window if there is one, else the
-// terminal; or the key script.
-std::unique_ptr<vpc::FrontEnd> make_front_end(const PlayOptions& o, const std::vector<vpc::ScriptKey>& keys) {
+// terminal; or the key script. no_window: why lesson-window could not take over.
+std::unique_ptr<vpc::FrontEnd> make_front_end(const PlayOptions& o, const std::vector<vpc::ScriptKey>& keys,
+                                              const std::string& title, const std::string& no_window) {
   if (o.front == FrontKind::headless) return std::make_unique<vpc::ScriptFrontEnd>(keys, o.real_time);
-  std::string why_window, why_terminal;
+  std::string why_window = no_window, why_terminal;
   std::unique_ptr<vpc::FrontEnd> front;
   if (o.front != FrontKind::terminal) {
-    front = make_window(&why_window);
+    if (no_window.empty()) front = make_window(&why_window, title);
     if (!front && o.front == FrontKind::window) throw UsageError("no window: " + why_window);
   }
   if (!front) {
@@ -72,7 +82,8 @@ std::unique_ptr<vpc::FrontEnd> make_front_end(const PlayOptions& o, const std::v
   return front;
 }
 
-int play(const PlayOptions& o, const std::map<std::string, std::string>& learner, const fs::path& executable) {
+int play(const PlayOptions& o, const std::map<std::string, std::string>& learner, const std::vector<std::string>& args,
+         const fs::path& executable) {
   fs::path dir = o.lesson;
   if (dir.empty()) {
     dir = find_demo_lesson(executable);
@@ -87,7 +98,8 @@ int play(const PlayOptions& o, const std::map<std::string, std::string>& learner
     check_play_outputs(*plan, o);
     check_learner_data(plan->script, learner);
   });
-  std::unique_ptr<vpc::FrontEnd> front = make_front_end(o, keys);
+  const std::string no_window = hand_over_to_window(o, args, executable);
+  std::unique_ptr<vpc::FrontEnd> front = make_front_end(o, keys, vpc::cp437::to_utf8(plan->script.title), no_window);
 
   vpc::Machine m;
   m.set_front_end(front.get());
@@ -95,14 +107,18 @@ int play(const PlayOptions& o, const std::map<std::string, std::string>& learner
   DriverOptions driver_options{learner};
   // A replay of a key script is no learner's visit: only interactive runs keep places.
   std::vector<std::string> notices;
-  std::function<void()> lesson_ended = [] {};
-  if (o.front != FrontKind::headless)
-    lesson_ended = use_saved_places(driver_options, *plan, saved_places_folder(), o.fresh, &notices);
+  PlaceKeeping places;
+  std::unique_ptr<WaitWatcher> watcher;
+  if (o.front != FrontKind::headless) {
+    places = use_saved_places(driver_options, *plan, saved_places_folder(), o.fresh, &notices);
+    watcher = std::make_unique<WaitWatcher>(*front, m.block, places.at_key_wait);
+    m.set_front_end(watcher.get());
+  }
   const vpc::ProgramTable table = lesson_table(plan, driver_options);
   std::string running = kDriverProgram;
   const Outcome run = guard([&] {
     run_lesson(table, m, &running);
-    lesson_ended();
+    places.lesson_ended();
   });
   // The front end goes first, so that the terminal is restored before any report.
   m.set_front_end(nullptr);
@@ -120,10 +136,11 @@ int play(const PlayOptions& o, const std::map<std::string, std::string>& learner
 }
 
 const char* kFooter =
-    "\nWithout a subcommand, lesson plays a lesson: the bundled demo unless --lesson names one,\n"
-    "in a window if there is a display, else in the terminal.\n"
-    "Exit status: 0 the lesson ended, 1 a program failed (\"program: message\"), 2 bad usage or a\n"
-    "faulty lesson, 3 the key script ran out, 4 an internal error, 130 stopped.";
+    "\nWithout a subcommand, lesson plays a lesson: the bundled demo unless --lesson\n"
+    "names one, in a window if there is a display, else in the terminal.\n"
+    "Exit status: 0 the lesson ended, 1 a program failed (\"program: message\"),\n"
+    "2 bad usage or a faulty lesson, 3 the key script ran out, 4 an internal error,\n"
+    "130 stopped.";
 
 }  // namespace
 
@@ -144,31 +161,30 @@ int run_lesson_command(const std::vector<std::string>& args, const fs::path& exe
   app.add_option("--dump", o.dump, "Write the text dump of the last screen")->type_name("FILE");
   app.add_option("--png", o.png, "Write a picture of the last screen")->type_name("FILE");
   app.add_flag("--real-time", o.real_time, "Make scripted pauses really wait");
-  app.add_flag("--fresh", o.fresh, "Start at the beginning; the saved place is not offered");
+  app.add_flag("--fresh", o.fresh, "Start afresh; the saved place is not offered");
   const LearnerOptions play_learner(app);
 
   fs::path build_src, build_out;
-  CLI::App& build = command.add_subcommand(
-      "build", "Compiles a lesson source into its record file and frame index (a lesson folder: all its sources)",
-      "lesson build SRC|DIR [--out FILE]");
+  CLI::App& build = command.add_subcommand("build", "Compile lesson sources into records and index",
+                                           "lesson build SRC|DIR [--out FILE]");
   build.add_option("SRC|DIR", build_src, "A lesson source, or a lesson folder")->type_name("")->required();
   build.add_option("--out", build_out, "The record file to write (a single source only)")->type_name("FILE");
 
   fs::path check_dir;
-  CLI::App& check = command.add_subcommand("check", "Checks every frame of a lesson against its module's screen limits",
-                                           "lesson check DIR");
+  CLI::App& check =
+      command.add_subcommand("check", "Check every frame against its module's limits", "lesson check DIR");
   check.add_option("DIR", check_dir, "The lesson folder")->type_name("")->required();
 
   fs::path shots_dir, shots_keys, shots_out;
   CLI::App& shots = command.add_subcommand(
-      "shots", "Plays a lesson headless and writes every screen as PNG and text, with index.html",
+      "shots", "Every screen of a headless run as PNG and text",
       "lesson shots DIR --keys SCRIPT --out OUTDIR [--name TEXT] [--sex M|F] [--learner FIELD=TEXT]");
   shots.add_option("DIR", shots_dir, "The lesson folder")->type_name("")->required();
   shots.add_option("--keys", shots_keys, "The key script to play with")->type_name("SCRIPT")->required();
   shots.add_option("--out", shots_out, "The folder for the screens")->type_name("OUTDIR")->required();
   const LearnerOptions shots_learner(shots);
 
-  CLI::App& help = command.add_subcommand("help", "Prints this help", "lesson help");
+  CLI::App& help = command.add_subcommand("help", "Print this help", "lesson help");
 
   std::map<std::string, std::string> learner;
   const int parsed = command.parse(args, [&] {
@@ -196,7 +212,7 @@ int run_lesson_command(const std::vector<std::string>& args, const fs::path& exe
   if (build.parsed()) return run_build_command(build_src, build_out);
   if (check.parsed()) return run_check_command(check_dir);
   if (shots.parsed()) return run_shots_command(shots_dir, shots_keys, shots_out, learner);
-  return guard_command("lesson", [&] { return play(o, learner, executable); });
+  return guard_command("lesson", [&] { return play(o, learner, args, executable); });
 }
 
 }  // namespace lesson

@@ -168,11 +168,13 @@ bool learner_option(const std::string& option, const std::string& value, std::ma
     *error = option + ": \"" + text + "\" has " + std::to_string(bytes->size()) + " characters; at most 36 characters";
     return false;
   }
-  if (field == "learner_sex") {
-    // As the sign-in takes it: one letter, M or F, in either case.
+  if (!f->choices.empty()) {
+    // As the sign-in takes it: one of the letters, in either case.
     if (bytes->size() == 1) (*bytes)[0] = static_cast<char>(std::toupper(static_cast<unsigned char>((*bytes)[0])));
-    if (*bytes != "M" && *bytes != "F") {
-      *error = option + ": \"" + text + "\" is not M or F";
+    if (bytes->size() != 1 || f->choices.find((*bytes)[0]) == std::string_view::npos) {
+      std::string letters;
+      for (size_t i = 0; i < f->choices.size(); ++i) (letters += i == 0 ? "" : " or ") += f->choices[i];
+      *error = option + ": \"" + text + "\" is not " + letters;
       return false;
     }
   }

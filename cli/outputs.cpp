@@ -2,6 +2,7 @@
 #include "cli/outputs.h"
 
 #include "cli/exit_status.h"
+#include "frontends/png/png.h"
 #include "frontends/render.h"
 #include "platform/dump.h"
 #include "platform/host_file.h"

@@ -8,6 +8,7 @@
 
 #include "cli/options.h"
 #include "cli/outputs.h"
+#include "driver/driver.h"
 #include "frontends/terminal.h"
 #include "platform/error.h"
 #include "platform/host_file.h"
@@ -21,6 +22,7 @@ struct Options {
   std::string state, keys, dump, png;
   bool terminal = false;
   bool real_time = false;
+  bool prompt = false;
 };
 
 // An output that would replace the state or the key script is refused before
@@ -38,17 +40,17 @@ void check_outputs(const Options& o) {
 int run_program_executable(const vpc::ProgramTable& table, const std::string& name,
                            const std::vector<std::string>& args) {
   Options o;
-  Command command(name, "Runs the lesson program " + name + " on a machine state file, as a lesson driver starts it.",
-                  name + " --state FILE [--keys SCRIPT] [--dump FILE] [--png FILE] [--terminal] [--real-time]");
+  Command command(
+      name, "Runs the lesson program " + name + " on a machine state file, as a driver would.",
+      name + " --state FILE [--keys SCRIPT] [--dump FILE] [--png FILE] [--terminal] [--real-time] [--prompt]");
   CLI::App& app = command.app();
-  app.add_option("--state", o.state, "The machine state file: read, and written back when the program switches")
-      ->type_name("FILE")
-      ->required();
+  app.add_option("--state", o.state, "The machine; written back when it switches")->type_name("FILE")->required();
   app.add_option("--keys", o.keys, "Type the keys of a key script")->type_name("SCRIPT");
   app.add_option("--dump", o.dump, "Write the text dump of the last screen")->type_name("FILE");
   app.add_option("--png", o.png, "Write a picture of the last screen (640 x 400)")->type_name("FILE");
   app.add_flag("--terminal", o.terminal, "Play in this terminal (not with --keys)");
   app.add_flag("--real-time", o.real_time, "Make scripted pauses really wait");
+  app.add_flag("--prompt", o.prompt, "Show prompt_text at prompt_pos first, as the bundled driver does");
   const int parsed = command.parse(args, [&] {
     if (o.terminal && !o.keys.empty())
       throw UsageError(
@@ -73,6 +75,10 @@ int run_program_executable(const vpc::ProgramTable& table, const std::string& na
         front = std::move(s);
       }
       vpc::load_state(m, o.state);
+      // The prompt of the pause that this program carries out, drawn with the
+      // machine's own text output (glyphs on a graphics page): a driver of its
+      // own needs no font for it.
+      if (o.prompt) show_prompt(m);
     });
     if (o.terminal) {
       std::string why;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -193,6 +194,35 @@ TEST_F(ProgramRun, AFailedRunStillWritesItsDump) {
   ASSERT_EQ(run("boom", {"--state", state.string(), "--dump", dump.string()}).status, lesson::kExitPlatformError);
   EXPECT_NE(slurp(dump).find("\nhalf drawn"), std::string::npos) << "the screen as the report left it";
   EXPECT_EQ(slurp(state), before);
+}
+
+// A driver of its own asks the program to show the prompt of the pause it
+// carries out: drawn with the machine's glyphs, on a graphics page too.
+TEST_F(ProgramRun, PromptIsShownBeforeTheProgramRuns) {
+  for (bool graphics : {false, true}) {
+    SCOPED_TRACE(graphics ? "graphics" : "text");
+    vpc::Machine m = reload();
+    if (graphics) m.screen.set_graphics_mode();
+    m.block.set("pause_code", 1.0f);
+    m.block.set("prompt_text", std::string("->"));
+    m.block.set("prompt_pos", std::string(graphics ? "2539" : "2579"));
+    m.keyboard.clear();
+    vpc::save_state(m, state);
+    for (bool prompt : {false, true}) {
+      const auto dump = dir.path() / "dump.txt";
+      std::vector<std::string> args{"--state", state.string(), "--dump", dump.string()};
+      if (prompt) args.push_back("--prompt");
+      ASSERT_EQ(run("waits", args).status, lesson::kExitKeysExhausted);
+      const std::string text = slurp(dump);
+      const size_t at = text.find("->");
+      ASSERT_EQ(at != std::string::npos, prompt) << text;
+      if (prompt) {
+        EXPECT_EQ(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'), 3 + 24)
+            << "row 25, after the mode, cursor and text: lines";
+        EXPECT_EQ(at - text.rfind('\n', at) - 1, graphics ? 38u : 78u) << "the column of prompt_pos";
+      }
+    }
+  }
 }
 
 TEST(ExampleState, PersonaRunsAndSwitchesOnTheBundledExample) {

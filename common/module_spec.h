@@ -46,6 +46,7 @@ struct ModuleSpec {
   const char* name;
   void (*run)(vpc::Machine&);
   bool reads_lesson_file;  // and so a frame of it needs a label of the lesson source
+  bool draws;              // false for a program with no screen of its own
   std::span<const LoadedFile> files;
   // The screen the frame sets up for its layout; nullopt when it draws over
   // (or leaves) the screen the frame before left.
@@ -55,7 +56,11 @@ struct ModuleSpec {
   void (*check)(FrameCheck&);
 };
 
-// A module that draws over the screen it finds, whatever its layout.
+// The screen functions of the modules whose layout does not change it: the
+// screen it finds (drawn over, or left alone), the 80-column text screen, or
+// the graphics screen that it sets up.
 inline std::optional<ScreenKind> keeps_screen(const std::string&) { return std::nullopt; }
+inline std::optional<ScreenKind> text_screen(const std::string&) { return ScreenKind::text80; }
+inline std::optional<ScreenKind> graphics_screen(const std::string&) { return ScreenKind::graphics; }
 
 }  // namespace lesson

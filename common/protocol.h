@@ -59,24 +59,29 @@ bool on_screen(const PromptPosition& p, const vpc::Screen& screen);
 // ---- the learner's data ----
 
 struct LearnerField {
-  std::string_view key;     // the sign-in question's `field` in the script, and `--learner KEY=TEXT`
-  std::string_view field;   // the shared-block field the driver fills
-  int slot;                 // the substitution slot persona copies it into
-  int slots;                // how many slots from there: learner_sex gives the two pronouns
-  bool persona2;            // persona2 copies it too
-  std::string_view option;  // the runner's own option for it, empty when only --learner gives it
+  std::string_view key;      // the sign-in question's `field` in the script, and `--learner KEY=TEXT`
+  std::string_view field;    // the shared-block field the driver fills
+  int slot;                  // the substitution slot persona copies it into
+  int slots;                 // how many slots from there: learner_sex gives the two pronouns
+  bool persona2;             // persona2 copies it too
+  std::string_view option;   // the runner's own option for it, empty when only --learner gives it
+  std::string_view choices;  // the one-letter answers the runner's options take, empty for a text
 };
 
 // In the order persona copies them.
 inline constexpr std::array<LearnerField, 7> kLearnerFields = {{
-    {"a", "learner_a", 2, 1, true, "--name"},
-    {"b", "learner_b", 3, 1, true, ""},
-    {"c", "learner_c", 4, 1, true, ""},
-    {"d", "learner_d", 5, 1, true, ""},
-    {"e", "learner_e", 6, 1, false, ""},
-    {"f", "learner_f", 7, 1, false, ""},
-    {"sex", "learner_sex", 8, 2, false, "--sex"},
+    {"a", "learner_a", 2, 1, true, "--name", ""},
+    {"b", "learner_b", 3, 1, true, "", ""},
+    {"c", "learner_c", 4, 1, true, "", ""},
+    {"d", "learner_d", 5, 1, true, "", ""},
+    {"e", "learner_e", 6, 1, false, "", ""},
+    {"f", "learner_f", 7, 1, false, "", ""},
+    {"sex", "learner_sex", 8, 2, false, "--sex", "MF"},
 }};
+
+// The learner's name: what --name gives, and what a saved place is kept under.
+inline constexpr const LearnerField& kLearnerName = kLearnerFields[0];
+static_assert(kLearnerName.option == "--name");
 
 // The entry of a script key ("a" .. "f", "sex"), of a shared-block field
 // ("learner_a" ..), or of a runner option ("--name"); nullptr for none.

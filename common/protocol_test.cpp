@@ -107,15 +107,16 @@ TEST(Protocol, TheLearnerFieldTable) {
     std::vector<int> slots;
     bool persona2;
     const char* option;
+    const char* choices;
   };
   const Row rows[] = {
-      {"a", "learner_a", {2}, true, "--name"},
-      {"b", "learner_b", {3}, true, ""},
-      {"c", "learner_c", {4}, true, ""},
-      {"d", "learner_d", {5}, true, ""},
-      {"e", "learner_e", {6}, false, ""},
-      {"f", "learner_f", {7}, false, ""},
-      {"sex", "learner_sex", {8, 9}, false, "--sex"},
+      {"a", "learner_a", {2}, true, "--name", ""},
+      {"b", "learner_b", {3}, true, "", ""},
+      {"c", "learner_c", {4}, true, "", ""},
+      {"d", "learner_d", {5}, true, "", ""},
+      {"e", "learner_e", {6}, false, "", ""},
+      {"f", "learner_f", {7}, false, "", ""},
+      {"sex", "learner_sex", {8, 9}, false, "--sex", "MF"},
   };
   ASSERT_EQ(kLearnerFields.size(), std::size(rows));
   for (const Row& r : rows) {
@@ -125,6 +126,7 @@ TEST(Protocol, TheLearnerFieldTable) {
     EXPECT_EQ(learner_field_named(r.field), f);
     EXPECT_EQ(f->persona2, r.persona2);
     EXPECT_EQ(f->option, r.option);
+    EXPECT_EQ(f->choices, r.choices);
     if (*r.option) {
       EXPECT_EQ(learner_field_by_option(r.option), f);
     }
@@ -140,6 +142,7 @@ TEST(Protocol, TheLearnerFieldTable) {
   EXPECT_EQ(learner_field_by_key("learner_a"), nullptr);
   EXPECT_EQ(learner_field_by_option("--learner"), nullptr);
   EXPECT_EQ(learner_keys(), "a, b, c, d, e, f, sex");
+  EXPECT_EQ(kLearnerName.field, "learner_a");
 }
 
 TEST(Protocol, LearnerTextsIntoSlots) {

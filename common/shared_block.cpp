@@ -82,9 +82,12 @@ static vpc::Block& completed(vpc::Block& b) {
   return b;
 }
 
-SharedBlock::SharedBlock(vpc::Block& block)
+// The block is completed once, before the first field is bound.
+SharedBlock::SharedBlock(vpc::Block& block) : SharedBlock(completed(block), Completed{}) {}
+
+SharedBlock::SharedBlock(vpc::Block& block, Completed)
     :
-#define LESSON_NUMBER(n) n(get<float>(completed(block), #n)),
+#define LESSON_NUMBER(n) n(get<float>(block, #n)),
 #define LESSON_TEXT(n) n(get<std::string>(block, #n)),
 #define LESSON_TEXTS(n) n(get<vpc::TextList>(block, #n)),
 #define LESSON_BYTES(n) n(get<vpc::Bytes>(block, #n)),

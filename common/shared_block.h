@@ -52,6 +52,10 @@ class SharedBlock {
   std::string& slot(int i);
   // Truth values are copied from true_value and false_value, never literals.
   void set_flag(float& flag, bool value) { flag = value ? true_value : false_value; }
+
+ private:
+  struct Completed {};
+  SharedBlock(vpc::Block& block, Completed);
 };
 
 // The one rounding of numbers to whole numbers: halves away from zero; a

@@ -8,6 +8,7 @@
 #include "common/shared_block.h"
 #include "driver/lesson_error.h"
 #include "driver/sign_in.h"
+#include "modules/registry.h"
 #include "platform/error.h"
 
 namespace lesson {
@@ -127,21 +128,23 @@ class Driver {
       }
     }
     for (const auto& [field, text] : options_.learner) set_learner(b, field, text);
+    // A name given beforehand: the offer (or the notice) comes before any question.
+    std::string notice;
+    bool sign_in_shown = false;
     if (!resume && options_.saved_place) {
       auto name = options_.learner.find(kLearnerNameField);
       if (name != options_.learner.end()) {
-        run_sign_in(m, script.title, {});
-        if (offer_saved_place(m, name->second, resume)) ask.clear();
+        if (offer_saved_place(m, name->second, resume, &notice, &sign_in_shown)) ask.clear();
       }
     }
     if (!ask.empty()) {
       const AfterAnswer after = [&](const std::map<std::string, std::string>& answers, const std::string& field) {
         return options_.saved_place && field == kLearnerNameField &&
-               offer_saved_place(m, answers.at(field), resume);
+               offer_saved_place(m, answers.at(field), resume, nullptr, nullptr);
       };
-      for (const auto& [field, text] : run_sign_in(m, script.title, ask, after)) set_learner(b, field, text);
+      for (const auto& [field, text] : run_sign_in(m, script.title, ask, after, notice)) set_learner(b, field, text);
     }
-    if (!ask.empty() && !resume) {
+    if ((!ask.empty() || sign_in_shown) && !resume) {
       const std::string begin = "Press SPACE to begin the lesson";
       m.screen.set_colours(15, 1);
       m.screen.move_cursor(25, 79 - static_cast<int>(begin.size()) - 2, 0);
@@ -157,7 +160,11 @@ class Driver {
   // On the sign-in screen: a saved place of this learner is offered (C goes
   // on there, F starts afresh); a damaged one is said in one line and the
   // lesson starts afresh. True when the learner goes on from the saved place.
-  bool offer_saved_place(vpc::Machine& m, const std::string& name, std::optional<Progress>& resume) const {
+  // Before the sign-in (a name given beforehand) *notice receives the notice
+  // for the questions to show, and the sign-in screen is drawn (*drawn) only
+  // when there is something to say.
+  bool offer_saved_place(vpc::Machine& m, const std::string& name, std::optional<Progress>& resume,
+                         std::string* notice, bool* drawn) const {
     SavedPlace saved = options_.saved_place(name);
     auto& s = m.screen;
     auto say = [&](int row, int fg, const std::string& text) {
@@ -172,7 +179,12 @@ class Driver {
       saved.notice = "Your saved place could not be used (" + why + "); the lesson starts afresh.";
       saved.progress.reset();
     }
+    if (drawn && (saved.progress || !saved.notice.empty())) {
+      run_sign_in(m, plan_->script.title, {}, {}, saved.notice);
+      *drawn = true;
+    }
     if (!saved.progress) {
+      if (notice) *notice = saved.notice;
       if (!saved.notice.empty()) say(21, 14, saved.notice);
       return false;
     }
@@ -245,14 +257,14 @@ class Driver {
   DriverOptions options_;
 };
 
-// A frame whose module sets no screen of its own draws over what the frame
-// before it left.
+// A frame whose module sets up no screen of its own for its layout shows
+// what the frame before it left.
 bool draws_over_previous(const ScriptFrame& f) {
-  return f.module == "choiceq" || (f.module == "tabledemo" && f.layout == "2") ||
-         (f.module == "gframe" && f.layout != "1" && f.layout != "2");
+  const ModuleSpec& m = *find_module(f.module);
+  return m.draws && !m.screen(f.layout);
 }
 
-bool draws_nothing(const ScriptFrame& f) { return f.module == "persona" || f.module == "persona2"; }
+bool sets_up_screen(const ScriptFrame& f) { return find_module(f.module)->screen(f.layout).has_value(); }
 
 }  // namespace
 
@@ -277,10 +289,8 @@ bool progress_fits(const Progress& p, const LessonPlan& plan, std::string* why) 
 }
 
 size_t resume_frame(const Progress& p, const LessonScript& script) {
-  const vpc::Value* pause = p.block.find("pause_code");
-  const float* code = pause ? std::get_if<float>(pause) : nullptr;
   const long seen = driver_frame(p.block);
-  if (code && (round16(*code, "pause_code") & 15) != 0 && seen >= 0 && seen < static_cast<long>(script.frames.size()))
+  if (pause_pending(p.block) && seen >= 0 && seen < static_cast<long>(script.frames.size()))
     return static_cast<size_t>(seen);
   return static_cast<size_t>(p.frame);
 }
@@ -289,7 +299,7 @@ size_t resume_start(const LessonScript& script, size_t frame) {
   if (frame >= script.frames.size() || !draws_over_previous(script.frames[frame])) return frame;
   for (size_t k = frame; k-- > 0;) {
     const ScriptFrame& f = script.frames[k];
-    if (!draws_over_previous(f) && !draws_nothing(f)) return k;
+    if (sets_up_screen(f)) return k;
   }
   return frame;
 }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "common/protocol.h"
 #include "driver/lesson_plan.h"
 #include "driver/progress.h"
 #include "platform/host.h"
@@ -28,7 +29,7 @@ inline constexpr const char* kDriverClosingField = "driver_closing_runs";  // ho
 
 // The learner field whose text names the learner (the first name) for a
 // saved place.
-inline constexpr const char* kLearnerNameField = "learner_a";
+inline const std::string kLearnerNameField{kLearnerName.field};
 
 // What a store of saved places knows of one learner: a place to offer, or a
 // notice in one line on why there is none (a damaged record), or nothing.

@@ -475,6 +475,19 @@ TEST(Driver, OffersTheLearnersSavedPlace) {
   g.play(o);
   ASSERT_EQ(g.started.size(), 2u);
   EXPECT_EQ(std::get<vpc::TextList>(*g.started[1].block.find("subst"))[4], "kept");
+  // A damaged place and nothing left to ask: the notice waits for Space.
+  Fixture h(kThreeFrames);
+  o.saved_place = [&](const std::string&) { return SavedPlace{std::nullopt, "Your saved place is damaged (x)."}; };
+  h.play(o);
+  ASSERT_EQ(h.started.size(), 4u);
+  EXPECT_EQ(Fixture::number(h.started[0].block, "pause_code"), 1.0f);
+  EXPECT_NE(h.m.screen.row_text(0, 21).find("Your saved place is damaged (x)."), std::string::npos);
+  // Nobody asked before: no sign-in screen at all.
+  Fixture k(kThreeFrames);
+  o.saved_place = [&](const std::string&) { return SavedPlace{}; };
+  k.play(o);
+  EXPECT_EQ(Fixture::number(k.started[0].block, "pause_code"), 0.0f);
+  EXPECT_EQ(k.m.screen.row_text(0, 21).find("saved"), std::string::npos);
 }
 
 TEST(Driver, AFaultyLessonIsNamed) {

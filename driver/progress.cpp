@@ -3,7 +3,9 @@
 
 #include <charconv>
 #include <stdexcept>
+#include <vector>
 
+#include "common/protocol.h"
 #include "common/shared_block.h"
 #include "driver/driver.h"
 
@@ -12,21 +14,28 @@ namespace {
 
 constexpr std::string_view kHeader = "lesson-progress/1";
 
-// The fields a resume needs, in the order they are written.
+// The fields a resume needs, in the order they are written: the learner
+// fields of the table in common/protocol.h, then the rest.
 struct Kept {
-  const char* name;
+  std::string name;
   Kind kind;
 };
-constexpr Kept kKept[] = {
-    {"learner_a", Kind::text},      {"learner_b", Kind::text},         {"learner_c", Kind::text},
-    {"learner_d", Kind::text},      {"learner_e", Kind::text},         {"learner_f", Kind::text},
-    {"learner_sex", Kind::text},    {"subst", Kind::texts},            {kDriverFrameField, Kind::number},
-    {kDriverClosingField, Kind::number}, {"pause_code", Kind::number}, {"prompt_pos", Kind::text},
-    {"quit_flag", Kind::number},
-};
+
+const std::vector<Kept>& kept_fields() {
+  static const std::vector<Kept> fields = [] {
+    std::vector<Kept> f;
+    for (const LearnerField& l : kLearnerFields) f.push_back({std::string(l.field), Kind::text});
+    for (const Kept& k : {Kept{"subst", Kind::texts}, Kept{kDriverFrameField, Kind::number},
+                          Kept{kDriverClosingField, Kind::number}, Kept{"pause_code", Kind::number},
+                          Kept{"prompt_pos", Kind::text}, Kept{"quit_flag", Kind::number}})
+      f.push_back(k);
+    return f;
+  }();
+  return fields;
+}
 
 const Kept* kept(std::string_view name) {
-  for (const Kept& k : kKept)
+  for (const Kept& k : kept_fields())
     if (name == k.name) return &k;
   return nullptr;
 }
@@ -84,7 +93,7 @@ std::string encode_progress(const Progress& p) {
   out += ";lesson=";
   escape(out, p.lesson);
   out += ";frame=" + std::to_string(p.frame);
-  for (const Kept& k : kKept) {
+  for (const Kept& k : kept_fields()) {
     const vpc::Value* v = p.block.find(k.name);
     if (!v) continue;
     out += ';';
@@ -163,14 +172,14 @@ Progress decode_progress(std::string_view text) {
     }
   }
   if (!have_lesson || !have_frame) throw std::runtime_error("the progress record lacks its lesson or its frame");
-  for (const Kept& k : kKept)
+  for (const Kept& k : kept_fields())
     for (auto& [which, v] : values)
       if (which == &k) p.block.add(k.name, std::move(v));
   return p;
 }
 
 void restore_progress_fields(const vpc::Block& from, vpc::Block& to) {
-  for (const Kept& k : kKept)
+  for (const Kept& k : kept_fields())
     if (const vpc::Value* v = from.find(k.name)) to.set(k.name, *v);
 }
 

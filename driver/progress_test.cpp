@@ -18,7 +18,7 @@ vpc::Block full_block() {
   SharedBlock s(b);
   s.learner_a = "Zo\x82";  // Zoé in code page 437
   s.learner_b = "Box; =50%, new";
-  s.learner_sex = "F";
+  s.learner_sex = std::string(1, 'F');  // not from a literal: GCC 12 takes that for an overlapping copy
   s.slot(2) = "Zo\x82";
   s.slot(9) = "last,one";
   s.pause_code = -1;

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <sstream>
 
+#include "common/protocol.h"
 #include "platform/host_file.h"
 
 namespace fs = std::filesystem;
@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace lesson {
 namespace {
 
-constexpr std::uintmax_t kMaxFileSize = 64 * 1024;  // a place is a few hundred bytes
+constexpr size_t kMaxFileSize = 64 * 1024;  // a place is a few hundred bytes
 
 std::string readable(const std::string& s, size_t most) {
   std::string out;
@@ -36,6 +36,10 @@ uint64_t fnv1a(const std::string& s) {
   return h;
 }
 
+SavedPlace damaged(const std::string& why) {
+  return SavedPlace{std::nullopt, "Your saved place is damaged (" + why + "); the lesson starts afresh."};
+}
+
 }  // namespace
 
 fs::path saved_places_folder() {
@@ -54,37 +58,34 @@ fs::path saved_place_file(const fs::path& folder, const std::string& lesson, con
 }
 
 SavedPlace read_saved_place(const fs::path& file) {
-  std::error_code ec;
-  if (!fs::exists(file, ec)) return {};
-  const auto say = [&](const std::string& why) {
-    return SavedPlace{std::nullopt, "Your saved place is damaged (" + why + "); the lesson starts afresh."};
-  };
   std::string text;
   try {
     text = vpc::read_whole_file(file, kMaxFileSize);
   } catch (const vpc::HostFileError& e) {
-    return say(e.cause());
+    if (e.kind() == vpc::HostFileError::Kind::missing) return {};
+    return damaged(e.cause());
   }
   try {
     return SavedPlace{decode_progress(text), ""};
   } catch (const std::exception& e) {
-    return say(e.what());
+    return damaged(e.what());
   }
 }
 
 void write_saved_place(const fs::path& file, const Progress& progress) {
+  // The places hold learners' names and answers: the folder is the user's alone.
   std::error_code ec;
-  fs::create_directories(file.parent_path(), ec);
-  if (ec) throw std::runtime_error(file.parent_path().string() + ": cannot be made: " + ec.message());
-  // The learner's place is theirs alone: a new file is 0600.
+  const fs::path folder = file.parent_path();
+  if (fs::create_directories(folder, ec)) fs::permissions(folder, fs::perms::owner_all, ec);
+  if (ec) throw std::runtime_error(folder.string() + ": cannot be made: " + ec.message());
   vpc::write_whole_file(file, encode_progress(progress) + "\n", 0600);
 }
 
-std::function<void()> use_saved_places(DriverOptions& options, const LessonPlan& plan, const fs::path& folder,
-                                       bool fresh, std::vector<std::string>* notices) {
+PlaceKeeping use_saved_places(DriverOptions& options, const LessonPlan& plan, const fs::path& folder, bool fresh,
+                              std::vector<std::string>* notices) {
   if (folder.empty()) {
     notices->push_back("no state folder (neither XDG_STATE_HOME nor HOME is set): your place is not saved");
-    return [] {};
+    return {};
   }
   const std::string lesson = lesson_identity(plan);
   if (!fresh) {
@@ -97,11 +98,12 @@ std::function<void()> use_saved_places(DriverOptions& options, const LessonPlan&
   }
   struct Last {
     bool failed = false;
+    bool begun = true;  // the frame of the last place has carried out its pause
     long frame = -1;
     fs::path file;
   };
   auto last = std::make_shared<Last>();
-  options.on_frame_boundary = [folder, lesson, notices, last](const Progress& p) {
+  auto save = [folder, lesson, notices, last](const Progress& p) {
     if (last->failed) return;
     const vpc::Value* name = p.block.find(kLearnerNameField);
     const std::string* text = name ? std::get_if<std::string>(name) : nullptr;
@@ -115,13 +117,24 @@ std::function<void()> use_saved_places(DriverOptions& options, const LessonPlan&
       notices->push_back(std::string("your place is not saved: ") + e.what());
     }
   };
+  options.on_frame_boundary = [save, last](const Progress& p) {
+    save(p);
+    last->begun = !pause_pending(p.block);
+  };
+  PlaceKeeping keeping;
+  keeping.at_key_wait = [save, last, lesson](const vpc::Block& block) {
+    if (last->begun || pause_pending(block) || driver_frame(block) != last->frame) return;
+    last->begun = true;
+    save(Progress{lesson, last->frame, block});
+  };
   const long closing = static_cast<long>(plan.script.closing);
-  return [last, closing] {
+  keeping.lesson_ended = [last, closing] {
     // Seen to its end: the next start begins afresh. After Q the last place
     // is the frame that would have come next, and it stays.
     std::error_code ec;
     if (last->frame == closing) fs::remove(last->file, ec);
   };
+  return keeping;
 }
 
 }  // namespace lesson

@@ -86,6 +86,7 @@ TEST(SavedPlaces, WrittenWholeAndReadBack) {
   for (const auto& e : fs::directory_iterator(file.parent_path())) files += e.is_regular_file();
   EXPECT_EQ(files, 1);  // no temporary file left
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::others_read, fs::perms::none);
+  EXPECT_EQ(fs::status(file.parent_path()).permissions(), fs::perms::owner_all);
 
   EXPECT_FALSE(read_saved_place(dir.path() / "none").progress);
   EXPECT_EQ(read_saved_place(dir.path() / "none").notice, "");
@@ -122,7 +123,8 @@ TEST(SavedPlaces, TheRunnersGlueSavesOffersAndForgets) {
   const fs::path file = saved_place_file(folder, "T", "Sam");
   std::vector<std::string> notices;
   DriverOptions o;
-  const auto ended = use_saved_places(o, plan, folder, false, &notices);
+  const PlaceKeeping keeping = use_saved_places(o, plan, folder, false, &notices);
+  const auto& ended = keeping.lesson_ended;
   ASSERT_TRUE(o.saved_place && o.on_frame_boundary);
   EXPECT_FALSE(o.saved_place("Sam").progress);
   vpc::Block b;
@@ -141,6 +143,22 @@ TEST(SavedPlaces, TheRunnersGlueSavesOffersAndForgets) {
   EXPECT_EQ(o.saved_place("Sam").notice.rfind("Your saved place is damaged", 0), 0u);
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].rfind(file.string() + ": Your saved place is damaged", 0), 0u) << notices[0];
+
+  // A frame that has carried out the pause it found is the place from then on.
+  vpc::Block waiting = b;
+  waiting.add("pause_code", 1.0f);
+  waiting.add(kDriverFrameField, 0.0f);
+  o.on_frame_boundary({"T", 1, waiting});
+  keeping.at_key_wait(waiting);  // still the pause before the frame
+  EXPECT_EQ(std::get<float>(*read_saved_place(file).progress->block.find("pause_code")), 1.0f);
+  vpc::Block begun = waiting;
+  begun.set("pause_code", 0.0f);
+  begun.set(kDriverFrameField, 1.0f);
+  keeping.at_key_wait(begun);
+  const Progress now = *read_saved_place(file).progress;
+  EXPECT_EQ(now.frame, 1);
+  EXPECT_EQ(std::get<float>(*now.block.find("pause_code")), 0.0f);
+  EXPECT_EQ(resume_frame(now, plan.script), 1u);
 
   DriverOptions fresh;
   use_saved_places(fresh, plan, folder, true, &notices);

@@ -96,7 +96,7 @@ void show_sign_in_help(vpc::Machine& m, const std::string& text) {
 
 std::map<std::string, std::string> run_sign_in(vpc::Machine& m, const std::string& title,
                                                const std::vector<LearnerQuestion>& questions,
-                                               const AfterAnswer& after_answer) {
+                                               const AfterAnswer& after_answer, const std::string& notice) {
   auto& s = m.screen;
   s.set_text_mode(80);
   s.set_pages(0, 0);
@@ -109,6 +109,11 @@ std::map<std::string, std::string> run_sign_in(vpc::Machine& m, const std::strin
   s.set_colours(7, 1);
   s.move_cursor(4, kPromptCol, 0);
   s.put_text("Before we begin, please tell us a little about yourself.");
+  if (!notice.empty()) {
+    s.set_colours(14, 1);
+    s.move_cursor(21, kPromptCol, 0);
+    s.put_text(notice.substr(0, 80 - kPromptCol));
+  }
   const std::string help = "Type your answer and press Enter. Backspace corrects; Up or Esc goes back.";
   show_sign_in_help(m, help);
 

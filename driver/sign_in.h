@@ -22,9 +22,10 @@ using AfterAnswer = std::function<bool(const std::map<std::string, std::string>&
 // answer is one of its letters (shown in upper case, with the letters beside
 // the field). Up or Esc goes back to the question before, with its answer
 // ready to change. Leaves the screen showing the answers.
+// A notice, when given, stands on row 21 from the start.
 std::map<std::string, std::string> run_sign_in(vpc::Machine& m, const std::string& title,
                                                const std::vector<LearnerQuestion>& questions,
-                                               const AfterAnswer& after_answer = {});
+                                               const AfterAnswer& after_answer = {}, const std::string& notice = {});
 
 // Puts text on the sign-in screen's help line (row 23), in place of what it said.
 void show_sign_in_help(vpc::Machine& m, const std::string& text);

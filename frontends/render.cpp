@@ -1,13 +1,9 @@
-// The screen model as RGB dots, and a PNG writer that needs no library.
+// The screen model as RGB dots.
 #include "frontends/render.h"
 
 #include <array>
-#include <fstream>
-#include <stdexcept>
-#include <string>
 
 #include "platform/font8x8.h"
-#include "platform/host_file.h"
 
 namespace vpc {
 
@@ -64,85 +60,6 @@ Frame render_screen(const Screen& s, bool blink_on, bool show_cursor) {
     }
   }
   return f;
-}
-
-namespace {
-
-uint32_t crc_table_entry(uint32_t n) {
-  for (int k = 0; k < 8; ++k) n = (n & 1) ? 0xEDB88320u ^ (n >> 1) : n >> 1;
-  return n;
-}
-
-uint32_t crc32(const std::string& data, size_t from) {
-  static std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) t[i] = crc_table_entry(i);
-    return t;
-  }();
-  uint32_t c = 0xFFFFFFFFu;
-  for (size_t i = from; i < data.size(); ++i) c = table[(c ^ static_cast<uint8_t>(data[i])) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
-}
-
-void put32(std::string& s, uint32_t v) {
-  for (int i = 3; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-void chunk(std::string& out, const char* type, const std::string& data) {
-  put32(out, static_cast<uint32_t>(data.size()));
-  const size_t start = out.size();
-  out += type;
-  out += data;
-  put32(out, crc32(out, start));
-}
-
-}  // namespace
-
-void write_png(const Frame& frame, const std::filesystem::path& file, int y_scale) {
-  const int h = frame.height * y_scale;
-  std::string raw;
-  raw.reserve(static_cast<size_t>(h * (frame.width * 3 + 1)));
-  for (int y = 0; y < h; ++y) {
-    raw += '\0';
-    for (int x = 0; x < frame.width; ++x) {
-      const uint32_t c = frame.at(x, y / y_scale);
-      raw += static_cast<char>((c >> 16) & 0xFF);
-      raw += static_cast<char>((c >> 8) & 0xFF);
-      raw += static_cast<char>(c & 0xFF);
-    }
-  }
-  // zlib stream of stored (uncompressed) deflate blocks: no library needed.
-  std::string z = "\x78\x01";
-  uint32_t a = 1, b = 0;
-  for (unsigned char ch : raw) {
-    a = (a + ch) % 65521;
-    b = (b + a) % 65521;
-  }
-  size_t pos = 0;
-  do {
-    const size_t n = std::min<size_t>(65535, raw.size() - pos);
-    const bool last = pos + n == raw.size();
-    z += static_cast<char>(last ? 1 : 0);
-    z += static_cast<char>(n & 0xFF);
-    z += static_cast<char>(n >> 8);
-    z += static_cast<char>(~n & 0xFF);
-    z += static_cast<char>((~n >> 8) & 0xFF);
-    z.append(raw, pos, n);
-    pos += n;
-  } while (pos < raw.size());
-  put32(z, (b << 16) | a);
-
-  std::string png = "\x89PNG\r\n\x1a\n";
-  std::string ihdr;
-  put32(ihdr, static_cast<uint32_t>(frame.width));
-  put32(ihdr, static_cast<uint32_t>(h));
-  ihdr += '\x08';  // 8 bits per channel
-  ihdr += '\x02';  // RGB
-  ihdr += std::string("\0\0\0", 3);
-  chunk(png, "IHDR", ihdr);
-  chunk(png, "IDAT", z);
-  chunk(png, "IEND", "");
-  write_whole_file(file, png);
 }
 
 }  // namespace vpc

@@ -1,5 +1,6 @@
 // The renderer: the screen model turned into RGB pixels, exact to the dot.
-// Every front end and the PNG dump draw through it, so they all agree.
+// Every front end and the PNG dump (frontends/png) draw through it, so they
+// all agree.
 //
 // The frame is 640 x 200 dots, the PC's text and graphics timing: on the
 // 80-column screen one dot per font pixel, on the 40-column and the graphics
@@ -33,9 +34,5 @@ struct Frame {
 Frame render_screen(const Screen& screen, bool blink_on = true, bool show_cursor = true);
 // The RGB colour of a graphics pixel value 0-3 with the screen's background and palette.
 uint32_t graphics_rgb(const Screen& screen, int value);
-
-// Writes the frame as a PNG, each dot row twice (640 x 400), so that the file
-// looks right on a square-pixel display.
-void write_png(const Frame& frame, const std::filesystem::path& file, int y_scale = 2);
 
 }  // namespace vpc

@@ -1,12 +1,9 @@
-// The renderer and the PNG writer: screen model to RGB dots, dots to a file
-// that any PNG reader takes.
+// The renderer: screen model to RGB dots, exact to the dot.
 #include "frontends/render.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/font8x8.h"
@@ -88,110 +85,6 @@ TEST(RenderText, BlinkingTextAndTheCursor) {
   EXPECT_EQ(g.at(8, 1), 0xFFFFFFu);
   EXPECT_EQ(g.at(8, 2), 0xAA0000u);
   EXPECT_EQ(g.at(8, 7), 0xFFFFFFu);
-}
-
-// A reader of what write_png writes: chunks with their CRCs, one zlib stream
-// of stored blocks with its Adler-32, filter 0 rows.
-struct Png {
-  int width = 0, height = 0;
-  std::string raw;  // the filtered rows
-};
-
-uint32_t be32(const std::string& s, size_t at) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(s[at]) << 24 | static_cast<uint8_t>(s[at + 1]) << 16 |
-                               static_cast<uint8_t>(s[at + 2]) << 8 | static_cast<uint8_t>(s[at + 3]));
-}
-
-uint32_t crc32(const std::string& s, size_t from, size_t n) {
-  uint32_t c = 0xFFFFFFFFu;
-  for (size_t i = from; i < from + n; ++i) {
-    c ^= static_cast<uint8_t>(s[i]);
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-  }
-  return c ^ 0xFFFFFFFFu;
-}
-
-Png read_png(const std::string& file) {
-  Png png;
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string d = ss.str();
-  EXPECT_EQ(d.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-  std::string z;
-  std::string order;
-  for (size_t at = 8; at + 12 <= d.size();) {
-    const uint32_t n = be32(d, at);
-    const std::string type = d.substr(at + 4, 4);
-    EXPECT_EQ(be32(d, at + 8 + n), crc32(d, at + 4, n + 4)) << type;
-    order += type + " ";
-    if (type == "IHDR") {
-      png.width = static_cast<int>(be32(d, at + 8));
-      png.height = static_cast<int>(be32(d, at + 12));
-      EXPECT_EQ(d.substr(at + 16, 5), std::string("\x08\x02\0\0\0", 5));
-    }
-    if (type == "IDAT") z += d.substr(at + 8, n);
-    at += 12 + n;
-  }
-  EXPECT_EQ(order, "IHDR IDAT IEND ");
-  EXPECT_EQ(z.substr(0, 2), "\x78\x01");
-  size_t at = 2;
-  for (bool last = false; !last && at + 5 <= z.size();) {
-    last = z[at] & 1;
-    EXPECT_EQ(z[at] & 6, 0);  // stored
-    const size_t n = static_cast<uint8_t>(z[at + 1]) | static_cast<uint8_t>(z[at + 2]) << 8;
-    const size_t nn = static_cast<uint8_t>(z[at + 3]) | static_cast<uint8_t>(z[at + 4]) << 8;
-    EXPECT_EQ(n ^ nn, 0xFFFFu);
-    png.raw += z.substr(at + 5, n);
-    at += 5 + n;
-  }
-  uint32_t a = 1, b = 0;
-  for (unsigned char c : png.raw) {
-    a = (a + c) % 65521;
-    b = (b + a) % 65521;
-  }
-  EXPECT_EQ(be32(z, at), (b << 16) | a);
-  EXPECT_EQ(at + 4, z.size());
-  return png;
-}
-
-TEST(RenderPng, WritesEveryDotRowTwiceAsAValidFile) {
-  testkit::TempDir dir;
-  Screen s;
-  s.set_graphics_mode();
-  s.set_graphics_colours(19, std::nullopt);
-  s.fill_box(0, 0, 0, 0, 3);
-  s.fill_box(319, 199, 319, 199, 1);
-  const std::string file = (dir.path() / "shot.png").string();
-  vpc::write_png(vpc::render_screen(s), file);
-  const Png png = read_png(file);
-  ASSERT_EQ(png.width, 640);
-  ASSERT_EQ(png.height, 400);
-  const size_t stride = 640 * 3 + 1;
-  ASSERT_EQ(png.raw.size(), stride * 400);
-  auto rgb = [&](int x, int y) {
-    const size_t at = static_cast<size_t>(y) * stride + 1 + static_cast<size_t>(x) * 3;
-    return static_cast<uint32_t>(static_cast<uint8_t>(png.raw[at]) << 16 | static_cast<uint8_t>(png.raw[at + 1]) << 8 |
-                                 static_cast<uint8_t>(png.raw[at + 2]));
-  };
-  for (int y = 0; y < 400; ++y) ASSERT_EQ(png.raw[static_cast<size_t>(y) * stride], '\0') << y;
-  EXPECT_EQ(rgb(0, 0), 0xFFFFFFu);
-  EXPECT_EQ(rgb(1, 1), 0xFFFFFFu);
-  EXPECT_EQ(rgb(2, 0), 0x00AAAAu);
-  EXPECT_EQ(rgb(0, 2), 0x00AAAAu);
-  EXPECT_EQ(rgb(639, 399), 0x55FFFFu);
-  EXPECT_EQ(rgb(639, 398), 0x55FFFFu);
-  EXPECT_EQ(rgb(639, 397), 0x00AAAAu);
-}
-
-TEST(RenderPng, AnUnwritablePathIsAnErrorNamingIt) {
-  Screen s;
-  try {
-    vpc::write_png(vpc::render_screen(s), "/nonexistent-folder/shot.png");
-    ADD_FAILURE();
-  } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("/nonexistent-folder/shot.png"), std::string::npos);
-  }
 }
 
 }  // namespace

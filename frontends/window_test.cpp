@@ -25,12 +25,15 @@
 #include "platform/error.h"
 #include "platform/key_script.h"
 
+// Last: its X headers define names such as None.
+#include <SDL_syswm.h>
+
 // SDL and the X and GL libraries keep some allocations until the process
 // ends. SDL unloads the libraries it opened, which would leave the leak
 // checker with nameless frames; kept loaded, their names can be suppressed.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libX11\nleak:libSDL2\nleak:libdbus\nleak:libxcb\nleak:libGL\nleak:libEGL\nleak:_dri.so\n"
-         "leak:libgallium\nleak:libLLVM\nleak:libxkbcommon\nleak:libglapi\n";
+         "leak:libgallium\nleak:libLLVM\nleak:libxkbcommon\nleak:libglapi\nleak:libpulse\nleak:libasound\n";
 }
 
 namespace vpc {
@@ -94,15 +97,22 @@ TEST(WindowKeys, KeyPressesAndActions) {
   EXPECT_EQ(text[3], Key::ch(' '));
 }
 
+// The libraries SDL opens stay loaded, so that the leak checker can name
+// (and suppress) what they keep.
+void keep_display_libraries() {
+  for (const char* lib :
+       {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXrandr.so.2", "libXss.so.1",
+        "libXfixes.so.3", "libxkbcommon.so.0", "libGL.so.1", "libGLX.so.0", "libEGL.so.1", "libGLX_mesa.so.0",
+        "libglapi.so.0", "libdbus-1.so.3", "libpulse.so.0", "libasound.so.2", "libsndio.so.7",
+        "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+    ::dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+}
+
 // A display for the window: the one there is, or an Xvfb of our own.
 class WindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    for (const char* lib :
-         {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXrandr.so.2", "libXss.so.1",
-          "libXfixes.so.3", "libxkbcommon.so.0", "libGL.so.1", "libGLX.so.0", "libEGL.so.1", "libGLX_mesa.so.0",
-          "libglapi.so.0", "libdbus-1.so.3", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-      ::dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+    keep_display_libraries();
     const char* d = std::getenv("DISPLAY");
     if (d && *d) return;
     int fds[2];
@@ -136,7 +146,7 @@ class WindowTest : public ::testing::Test {
   }
   void SetUp() override {
     std::string why;
-    front_ = make_window_front_end(&why);
+    front_ = make_window_front_end(&why, "A lesson title");
     ASSERT_TRUE(front_) << why;
     window_ = dynamic_cast<WindowFrontEnd*>(front_.get());
     ASSERT_NE(window_, nullptr);
@@ -233,23 +243,82 @@ TEST_F(WindowTest, EventsBecomeKeysAndClosingStops) {
   EXPECT_THROW(front_->wait(kb, s), StopRequest);
 }
 
-// Without a window manager (Xvfb) the X window keeps its size when it asks
-// for full screen, so only the switching itself is checked here.
-TEST_F(WindowTest, F11AndAltEnterSwitchFullScreen) {
+// The X window's real geometry ("W x H at X,Y"), as the X server has it.
+std::string x_geometry() {
+  SDL_Window* win = SDL_GetWindowFromID(1);
+  for (Uint32 id = 1; !win && id < 64; ++id) win = SDL_GetWindowFromID(id);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!win || !SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11) return "not an X window";
+  FILE* p = ::popen(("xdotool getwindowgeometry " + std::to_string(info.info.x11.window) + " 2>&1").c_str(), "r");
+  std::string out;
+  char buf[256];
+  while (p && std::fgets(buf, sizeof buf, p)) out += buf;
+  if (p) ::pclose(p);
+  int x = 0, y = 0, width = 0, height = 0;
+  const size_t pos = out.find("Position: "), geo = out.find("Geometry: ");
+  if (pos == std::string::npos || geo == std::string::npos) return out;
+  std::sscanf(out.c_str() + pos, "Position: %d,%d", &x, &y);
+  std::sscanf(out.c_str() + geo, "Geometry: %dx%d", &width, &height);
+  return std::to_string(width) + " x " + std::to_string(height) + " at " + std::to_string(x) + "," + std::to_string(y);
+}
+
+// Xvfb runs no window manager: full screen must still cover the display with
+// the window itself, the picture laid out for the window's real size, and
+// come back to the window as it was.
+TEST_F(WindowTest, FullScreenWithoutAWindowManagerFitsTheRealWindow) {
   Screen s;
+  s.set_colours(14, 1);
+  s.clear_screen();
+  s.move_cursor(1, 1, 0);
+  s.put_text("Top left");
+  s.move_cursor(25, 68);
+  s.put_text("bottom right");
   Keyboard kb;
+  window_->show(s);
+  const std::string before = x_geometry();
+  const WindowLayout windowed = window_->layout();
+  SDL_Rect display{};
+  SDL_GetDisplayBounds(0, &display);
+  // Events may come after the key: the window is given a moment to settle.
+  auto settle = [&](const std::string& geometry, const WindowLayout& layout) {
+    for (int i = 0; i < 100 && (x_geometry() != geometry || !(window_->layout() == layout)); ++i) {
+      front_->poll(kb);
+      SDL_Delay(20);
+    }
+  };
+
   push_key(SDLK_F11);
   push_text("k");
   EXPECT_EQ(front_->wait(kb, s), Key::ch('k'));
   EXPECT_TRUE(window_->fullscreen());
+  const std::string full = std::to_string(display.w) + " x " + std::to_string(display.h) + " at 0,0";
+  settle(full, window_layout(display.w, display.h));
+  EXPECT_EQ(x_geometry(), full);
+  EXPECT_EQ(window_->layout(), window_layout(display.w, display.h));
+  expect_window_shows(s);
+
   push_key(SDLK_RETURN, KMOD_LALT);
   push_text("j");
   EXPECT_EQ(front_->wait(kb, s), Key::ch('j'));
   EXPECT_FALSE(window_->fullscreen());
   EXPECT_TRUE(kb.queued().empty()) << "Alt+Enter is no Enter";
+  settle(before, windowed);
+  EXPECT_EQ(x_geometry(), before);
+  EXPECT_EQ(window_->layout(), windowed);
+  expect_window_shows(s);
 }
 
-TEST_F(WindowTest, F12WritesAScreenshot) {
+// Width and height from a PNG's header.
+std::pair<int, int> png_size(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char h[24] = {};
+  in.read(reinterpret_cast<char*>(h), sizeof h);
+  auto be = [&](int at) { return (h[at] << 24) | (h[at + 1] << 16) | (h[at + 2] << 8) | h[at + 3]; };
+  return {be(16), be(20)};
+}
+
+TEST_F(WindowTest, F12SavesThePictureAsShownAndSaysWhereOnce) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("lpc-window-shot-" + std::to_string(getpid()));
   fs::create_directories(dir);
@@ -258,13 +327,61 @@ TEST_F(WindowTest, F12WritesAScreenshot) {
   std::ofstream(dir / "lesson-shot-1.png") << "taken";
   Screen s;
   Keyboard kb;
+  EXPECT_EQ(window_->title(), "A lesson title");
   push_key(SDLK_F12);
   push_text("k");
   EXPECT_EQ(front_->wait(kb, s), Key::ch('k'));
   fs::current_path(was);
-  EXPECT_TRUE(fs::exists(dir / "lesson-shot-2.png")) << "the first free number";
-  EXPECT_GT(fs::file_size(dir / "lesson-shot-2.png"), 1000u);
+  const fs::path shot = fs::canonical(dir) / "lesson-shot-2.png";
+  ASSERT_TRUE(fs::exists(shot)) << "the first free number";
+  const WindowLayout l = window_->layout();
+  const auto [w, h] = png_size(shot);
+  EXPECT_EQ(w, kFrameWidth * (l.sx >= 2 ? l.sx : 2));
+  EXPECT_EQ(h, kFrameHeight * (l.sx >= 2 ? l.sy : 5));
+  EXPECT_NEAR(static_cast<double>(w) / h, 4.0 / 3.0, 0.1) << w << " x " << h;
+  EXPECT_EQ(window_->title(), "A lesson title \u2014 picture saved as " + shot.string());
+  // The notice goes, and the lesson's title comes back.
+  front_->delay(s, 4200);
+  EXPECT_EQ(window_->title(), "A lesson title");
   fs::remove_all(dir);
+}
+
+// Run by WindowTest.NoSoundCardMeansSilenceAndOneLine in a process of its own.
+TEST(WindowChild, DISABLED_Beeps) {
+  keep_display_libraries();
+  std::string why;
+  auto front = make_window_front_end(&why);
+  ASSERT_TRUE(front) << why;
+  front->beep();
+  front->beep();
+  Screen s;
+  front->delay(s, 200);
+}
+
+TEST_F(WindowTest, NoSoundCardMeansSilenceAndOneLine) {
+  namespace fs = std::filesystem;
+  const fs::path err = fs::temp_directory_path() / ("lpc-window-beep-" + std::to_string(getpid()) + ".txt");
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  // The sound libraries that SDL unloads leave nameless allocations behind, which the
+  // leak checker of the sanitizer build would print into the very stderr counted here.
+  const int status = std::system(("env -u SDL_AUDIODRIVER ASAN_OPTIONS=detect_leaks=0 " + self +
+                                  " --gtest_also_run_disabled_tests --gtest_filter=WindowChild.DISABLED_Beeps"
+                                  " >/dev/null 2>" + err.string())
+                                     .c_str());
+  EXPECT_EQ(status, 0);
+  std::ifstream in(err);
+  std::string all, line;
+  int lines = 0;
+  while (std::getline(in, line)) {
+    all += line + "\n";
+    ++lines;
+  }
+  EXPECT_EQ(all.find("ALSA"), std::string::npos) << all;
+  EXPECT_LE(lines, 1) << all;
+  if (lines == 1) {
+    EXPECT_EQ(all, "lesson: no sound device; the beeps are silent\n");
+  }
+  fs::remove(err);
 }
 
 double cpu_seconds() {

@@ -127,6 +127,8 @@ std::optional<ScreenKind> screen_after(const std::string& layout) {
 
 }  // namespace
 
-const ModuleSpec gframe_spec = {"gframe", run_gframe, true, kFiles, screen_after, check_gframe};
+const ModuleSpec gframe_spec = {
+    .name = "gframe", .run = run_gframe, .reads_lesson_file = true, .draws = true,
+    .files = kFiles, .screen = screen_after, .check = check_gframe};
 
 }  // namespace lesson

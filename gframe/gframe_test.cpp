@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/png/png.h"
 #include "frontends/render.h"
 #include "platform/dump.h"
 #include "platform/error.h"

@@ -26,7 +26,11 @@ void copy_slots(vpc::Machine& machine, bool all_six) {
 void run_persona(vpc::Machine& machine) { copy_slots(machine, true); }
 void run_persona2(vpc::Machine& machine) { copy_slots(machine, false); }
 
-const ModuleSpec persona_spec = {"persona", run_persona, false, {}, keeps_screen, check_persona};
-const ModuleSpec persona2_spec = {"persona2", run_persona2, false, {}, keeps_screen, check_persona2};
+const ModuleSpec persona_spec = {
+    .name = "persona", .run = run_persona, .reads_lesson_file = false, .draws = false,
+    .files = {}, .screen = keeps_screen, .check = check_persona};
+const ModuleSpec persona2_spec = {
+    .name = "persona2", .run = run_persona2, .reads_lesson_file = false, .draws = false,
+    .files = {}, .screen = keeps_screen, .check = check_persona2};
 
 }  // namespace lesson

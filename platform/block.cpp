@@ -16,29 +16,34 @@ const char* kind_name(const Value& v) {
   }
 }
 
-Value* Block::find(const std::string& name) {
-  for (auto& [n, v] : fields_)
-    if (n == name) return &v;
-  return nullptr;
+Value* Block::find(std::string_view name) {
+  auto it = index_.find(name);
+  return it == index_.end() ? nullptr : &fields_[it->second].second;
 }
 
-const Value* Block::find(const std::string& name) const {
-  for (const auto& [n, v] : fields_)
-    if (n == name) return &v;
-  return nullptr;
+const Value* Block::find(std::string_view name) const {
+  auto it = index_.find(name);
+  return it == index_.end() ? nullptr : &fields_[it->second].second;
+}
+
+void Block::reserve(size_t n) {
+  fields_.reserve(n);
+  index_.reserve(n);
 }
 
 Value& Block::add(const std::string& name, Value initial) {
-  if (Value* v = find(name)) return *v;
+  auto [it, added] = index_.try_emplace(name, fields_.size());
+  if (!added) return fields_[it->second].second;
   fields_.emplace_back(name, std::move(initial));
   return fields_.back().second;
 }
 
 void Block::set(const std::string& name, Value v) {
-  if (Value* cur = find(name)) {
-    *cur = std::move(v);
-  } else {
+  auto [it, added] = index_.try_emplace(name, fields_.size());
+  if (added) {
     fields_.emplace_back(name, std::move(v));
+  } else {
+    fields_[it->second].second = std::move(v);
   }
 }
 

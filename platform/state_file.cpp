@@ -11,12 +11,15 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include "platform/cp437.h"
 #include "platform/error.h"
+#include "platform/json_read.h"
 #include "platform/host_file.h"
 #include "platform/key_script.h"
 
@@ -27,6 +30,11 @@ namespace vpc {
 namespace {
 
 constexpr const char* kFormat = "lesson-pc-state";
+// Version 2 writes blank pages, a blank plane and graphics cells with nothing
+// drawn (as on a fresh screen) as null, trims
+// the spaces that end a text row, gives a row of one attribute as one byte and
+// packs the pixels four to a byte in base64. Version 1 is still read.
+constexpr int kVersion = 2;
 
 struct Reader {
   std::string file;
@@ -85,6 +93,51 @@ std::string json_cause(const json::exception& e) {
   return s;
 }
 
+constexpr const char* kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string to_base64(const Bytes& b) {
+  std::string s;
+  s.reserve((b.size() + 2) / 3 * 4);
+  for (size_t i = 0; i < b.size(); i += 3) {
+    const uint32_t n = (uint32_t{b[i]} << 16) | (i + 1 < b.size() ? uint32_t{b[i + 1]} << 8 : 0) |
+                       (i + 2 < b.size() ? uint32_t{b[i + 2]} : 0);
+    s += kBase64[(n >> 18) & 63];
+    s += kBase64[(n >> 12) & 63];
+    s += i + 1 < b.size() ? kBase64[(n >> 6) & 63] : '=';
+    s += i + 2 < b.size() ? kBase64[n & 63] : '=';
+  }
+  return s;
+}
+
+// Standard base64 with its padding; nothing else is accepted.
+std::optional<Bytes> from_base64(const std::string& s) {
+  if (s.size() % 4) return std::nullopt;
+  Bytes out;
+  out.reserve(s.size() / 4 * 3);
+  auto digit = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  for (size_t i = 0; i < s.size(); i += 4) {
+    const bool last = i + 4 == s.size();
+    const int pad = last ? (s[i + 3] == '=') + (s[i + 2] == '=' && s[i + 3] == '=') : 0;
+    uint32_t n = 0;
+    for (int k = 0; k < 4 - pad; ++k) {
+      const int d = digit(s[i + static_cast<size_t>(k)]);
+      if (d < 0) return std::nullopt;
+      n |= static_cast<uint32_t>(d) << (18 - 6 * k);
+    }
+    out.push_back(static_cast<uint8_t>(n >> 16));
+    if (pad < 2) out.push_back(static_cast<uint8_t>(n >> 8));
+    if (pad < 1) out.push_back(static_cast<uint8_t>(n));
+  }
+  return out;
+}
+
 std::string to_hex(const Bytes& b) {
   static const char* d = "0123456789abcdef";
   std::string s;
@@ -98,8 +151,13 @@ std::string to_hex(const Bytes& b) {
 
 json value_to_json(const Value& v) {
   switch (v.index()) {
-    case 0:
-      return json(std::get<float>(v));
+    case 0: {
+      // A whole number is written as one (-1, not -1.0), so that a driver in
+      // any language reads it as an integer.
+      const float f = std::get<float>(v);
+      if (f == std::floor(f) && std::fabs(f) < 1e15f) return json(static_cast<int64_t>(f));
+      return json(f);
+    }
     case 1:
       return json(cp437::to_utf8(std::get<std::string>(v)));
     case 2: {
@@ -132,6 +190,18 @@ Value value_from_json(const Reader& r, const json& v, const std::string& where) 
   r.bad(where, "expected a number, a text, a list of texts or {\"bytes\": hex}");
 }
 
+using Cells = Screen::GraphicsCells;
+
+// The graphics cells of a fresh screen (every cell a space).
+const Cells& blank_cells() {
+  static const Cells cells = [] {
+    Cells c;
+    for (auto& row : c) row.fill(' ');
+    return c;
+  }();
+  return cells;
+}
+
 json screen_to_json(const Screen& s) {
   json j;
   j["mode"] = s.mode() == Mode::text ? "text" : "graphics";
@@ -146,6 +216,10 @@ json screen_to_json(const Screen& s) {
                  {"start", c.start}, {"stop", c.stop}, {"pending_wrap", c.pending_wrap}};
   json pages = json::array();
   for (int p = 0; p < kPages; ++p) {
+    if (s.page(p) == Page{}) {
+      pages.push_back(nullptr);
+      continue;
+    }
     json text = json::array(), attrs = json::array();
     for (int r = 0; r < kRows; ++r) {
       std::string t;
@@ -155,6 +229,8 @@ json screen_to_json(const Screen& s) {
         t += static_cast<char>(cell.ch);
         a.push_back(cell.attr);
       }
+      t.erase(t.find_last_not_of(' ') + 1);
+      if (std::all_of(a.begin(), a.end(), [&](uint8_t x) { return x == a[0]; })) a.resize(1);
       text.push_back(cp437::to_utf8(t));
       attrs.push_back(to_hex(a));
     }
@@ -165,21 +241,27 @@ json screen_to_json(const Screen& s) {
   g["background"] = s.graphics_background();
   g["palette"] = s.graphics_palette();
   g["text_colour"] = s.graphics_text_colour();
-  json rows = json::array();
-  for (int y = 0; y < kGraphicsHeight; ++y) {
-    std::string row;
-    for (int x = 0; x < kGraphicsWidth; ++x) row += static_cast<char>('0' + s.pixel(x, y));
-    rows.push_back(row);
+  const std::vector<uint8_t>& px = s.pixels();
+  if (std::all_of(px.begin(), px.end(), [](uint8_t x) { return x == 0; })) {
+    g["pixels"] = nullptr;
+  } else {
+    Bytes packed(px.size() / 4);
+    for (size_t i = 0; i < px.size(); ++i)
+      packed[i / 4] = static_cast<uint8_t>(packed[i / 4] | ((px[i] & 3) << (6 - 2 * (i % 4))));
+    g["pixels"] = to_base64(packed);
   }
-  g["pixels"] = rows;
-  json cells = json::array();
-  for (const auto& r : s.graphics_cells()) cells.push_back(cp437::to_utf8(std::string(r.begin(), r.end())));
-  g["cells"] = cells;
+  if (s.graphics_cells() == blank_cells()) {
+    g["cells"] = nullptr;
+  } else {
+    json cells = json::array();
+    for (const auto& r : s.graphics_cells()) cells.push_back(cp437::to_utf8(std::string(r.begin(), r.end())));
+    g["cells"] = cells;
+  }
   j["graphics"] = g;
   return j;
 }
 
-void screen_from_json(const Reader& r, Screen& s, const json& j) {
+void screen_from_json(const Reader& r, Screen& s, const json& j, int version) {
   const std::string w = "screen";
   const json& mj = r.member(j, "mode", w);
   const std::string mode = mj.is_string() ? mj.get<std::string>() : std::string();
@@ -209,6 +291,7 @@ void screen_from_json(const Reader& r, Screen& s, const json& j) {
   if (!pj.is_array() || pj.size() != kPages) r.bad(w + ".pages", "expected 4 pages");
   for (int p = 0; p < kPages; ++p) {
     const std::string pw = w + ".pages[" + std::to_string(p) + "]";
+    if (version >= 2 && pj[static_cast<size_t>(p)].is_null()) continue;  // a blank page
     const json& text = r.member(pj[static_cast<size_t>(p)], "text", pw);
     const json& attrs = r.member(pj[static_cast<size_t>(p)], "attrs", pw);
     if (!text.is_array() || text.size() != kRows) r.bad(pw + ".text", "expected 25 rows");
@@ -218,6 +301,12 @@ void screen_from_json(const Reader& r, Screen& s, const json& j) {
       std::string t = r.text(text[static_cast<size_t>(row)], pw + ".text" + rw);
       if (!attrs[static_cast<size_t>(row)].is_string()) r.bad(pw + ".attrs" + rw, "expected a hex text");
       Bytes a = r.hex(attrs[static_cast<size_t>(row)].get<std::string>(), pw + ".attrs" + rw);
+      if (version >= 2) {
+        if (t.size() > kMaxCols) r.bad(pw + ".text" + rw, "expected at most 80 characters");
+        t.resize(kMaxCols, ' ');
+        if (a.size() == 1) a.resize(kMaxCols, a[0]);
+        if (a.size() != kMaxCols) r.bad(pw + ".attrs" + rw, "expected 1 or 80 attribute bytes");
+      }
       if (t.size() != kMaxCols) r.bad(pw + ".text" + rw, "expected 80 characters");
       if (a.size() != kMaxCols) r.bad(pw + ".attrs" + rw, "expected 80 attribute bytes");
       for (int col = 0; col < kMaxCols; ++col)
@@ -233,8 +322,20 @@ void screen_from_json(const Reader& r, Screen& s, const json& j) {
   st.graphics_text_colour =
       static_cast<uint8_t>(r.integer(r.member(g, "text_colour", w + ".graphics"), w + ".graphics.text_colour", 0, 255));
   const json& px = r.member(g, "pixels", w + ".graphics");
-  if (!px.is_array() || px.size() != kGraphicsHeight) r.bad(w + ".graphics.pixels", "expected 200 rows");
-  for (int y = 0; y < kGraphicsHeight; ++y) {
+  std::vector<uint8_t>& pixels = st.pixels;
+  if (version >= 2) {
+    if (!px.is_null()) {
+      const char* what = "expected null or the base64 of 16000 bytes, four pixels to a byte";
+      if (!px.is_string()) r.bad(w + ".graphics.pixels", what);
+      auto packed = from_base64(px.get_ref<const std::string&>());
+      if (!packed || packed->size() != pixels.size() / 4) r.bad(w + ".graphics.pixels", what);
+      for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>(((*packed)[i / 4] >> (6 - 2 * (i % 4))) & 3);
+    }
+  } else if (!px.is_array() || px.size() != kGraphicsHeight) {
+    r.bad(w + ".graphics.pixels", "expected 200 rows");
+  }
+  for (int y = 0; version < 2 && y < kGraphicsHeight; ++y) {
     const json& row = px[static_cast<size_t>(y)];
     const std::string where = w + ".graphics.pixels[" + std::to_string(y) + "]";
     if (!row.is_string() || row.get<std::string>().size() != kGraphicsWidth) r.bad(where, "expected 320 digits 0-3");
@@ -246,8 +347,11 @@ void screen_from_json(const Reader& r, Screen& s, const json& j) {
     }
   }
   const json& cj2 = r.member(g, "cells", w + ".graphics");
-  if (!cj2.is_array() || cj2.size() != kRows) r.bad(w + ".graphics.cells", "expected 25 rows");
-  for (int row = 0; row < kRows; ++row) {
+  st.graphics_cells = blank_cells();  // as on a fresh screen, where null leaves them
+  const bool no_cells = version >= 2 && cj2.is_null();
+  if (!no_cells && (!cj2.is_array() || cj2.size() != kRows))
+    r.bad(w + ".graphics.cells", version >= 2 ? "expected null or 25 rows" : "expected 25 rows");
+  for (int row = 0; !no_cells && row < kRows; ++row) {
     const std::string where = w + ".graphics.cells[" + std::to_string(row) + "]";
     std::string t = r.text(cj2[static_cast<size_t>(row)], where);
     if (t.size() != kGraphicsCols) r.bad(where, "expected 40 characters");
@@ -273,11 +377,12 @@ void state_from_json(Machine& m, const json& j, const fs::path& base, const std:
   const json& fmt = r.member(j, "format", "top");
   if (!fmt.is_string() || fmt.get<std::string>() != kFormat)
     r.bad("format", std::string("expected \"") + kFormat + "\"");
-  r.integer(r.member(j, "version", "top"), "version", 1, 1);
+  const int version = static_cast<int>(r.integer(r.member(j, "version", "top"), "version", 1, kVersion));
 
   Block block;
   const json& bj = r.member(j, "block", "top");
   if (!bj.is_object()) r.bad("block", "expected an object of fields");
+  block.reserve(bj.size());
   for (auto it = bj.begin(); it != bj.end(); ++it) {
     block.set(it.key(), value_from_json(r, it.value(), "block." + it.key()));
   }
@@ -307,7 +412,7 @@ void state_from_json(Machine& m, const json& j, const fs::path& base, const std:
   Machine fresh;
   fresh.block = std::move(block);
   fresh.drives = std::move(drives);
-  if (j.contains("screen") && !j["screen"].is_null()) screen_from_json(r, fresh.screen, j["screen"]);
+  if (j.contains("screen") && !j["screen"].is_null()) screen_from_json(r, fresh.screen, j["screen"], version);
 
   if (j.contains("key_texts")) {
     const json& kt = j["key_texts"];
@@ -370,9 +475,10 @@ void state_from_json(Machine& m, const json& j, const fs::path& base, const std:
 json state_to_json(const Machine& m, const fs::path& base) {
   json j;
   j["format"] = kFormat;
-  j["version"] = 1;
+  j["version"] = kVersion;
   json b = json::object();
-  for (const auto& [name, v] : m.block.fields()) b[name] = value_to_json(v);
+  // The block's names are unique: no search on the way out.
+  for (const auto& [name, v] : m.block.fields()) append_member(b, name, value_to_json(v));
   j["block"] = b;
   json d = json::object();
   d["default"] = std::string(1, m.drives.default_drive());
@@ -447,7 +553,7 @@ void load_state(Machine& m, const fs::path& file) {
   try {
     // Parsed from the whole text, so that bytes after the JSON (a NUL, junk)
     // are an error and not ignored.
-    j = json::parse(text);
+    j = parse_json_in_order(text);
   } catch (const json::parse_error& e) {
     throw StateFileError(file.string() + ": not valid JSON at byte " + std::to_string(e.byte) + " (" + json_cause(e) +
                          ")");

@@ -5,14 +5,17 @@
 // program that the last switch named.
 //
 // Format (UTF-8 JSON, texts in code page 437 shown as Unicode):
-//   { "format": "lesson-pc-state", "version": 1,
+//   { "format": "lesson-pc-state", "version": 2,
 //     "block": { "name": number | "text" | ["texts"] | {"bytes": "hex"} , ... },
 //     "drives": { "default": "C", "C": "folder", ... },   folders relative to the file
 //     "file1": { "name": "C:UN3A.DAT", "record_length": 40, "record": "40 chars" } | null,
-//     "screen": { ... } (optional: absent means a fresh screen),
+//     "screen": { ... } (optional: absent means a fresh screen; README.md, "The
+//                state file", gives it member by member, for both versions),
 //     "keys": ["a", "{F1}", ...], "pending_scan": n | null, "key_texts": [10 texts],
 //     "beeps": n, "next_program": "name" }
-// "format", "version", "block" and "drives" are required; any other member
+// Version 2 (written) leaves blank pages, a blank graphics plane and empty
+// graphics cells as null and packs the pixels; version 1 (pages and pixels in
+// full) is still read. "format", "version", "block" and "drives" are required; any other member
 // name is refused, so that a misspelt one is not silently dropped.
 #pragma once
 

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/cp437.h"
 #include "platform/error.h"
 #include "tests/testkit.h"
 
@@ -45,6 +46,7 @@ struct Busy {
     m.block.set("logo_image", vpc::Bytes{0, 1, 0x7f, 0x80, 0xff});
     m.block.set("big", 1e30f);
     m.block.set("tiny", 0.1f);
+    m.block.set("whole", -1.0f);
     m.open_records("C:UN3A.DAT", 40);
     m.read_record(2);
     m.screen.set_pages(2, 1);
@@ -64,6 +66,43 @@ struct Busy {
     m.set_next_program("wframe");
   }
 };
+
+// The machine as version 1 wrote it (every page, every pixel as a digit), for
+// files that drivers and earlier saves left. The rest of the screen is the
+// same in both versions.
+json version_1(const vpc::Machine& m, const fs::path& base) {
+  json j = vpc::state_to_json(m, base);
+  j["version"] = 1;
+  const vpc::Screen& s = m.screen;
+  json pages = json::array();
+  for (int p = 0; p < vpc::kPages; ++p) {
+    json text = json::array(), attrs = json::array();
+    for (const auto& row : s.page(p)) {
+      std::string t, a;
+      char hex[3];
+      for (const vpc::Cell& cell : row) {
+        std::snprintf(hex, sizeof hex, "%02x", cell.attr);
+        a += hex;
+        t += static_cast<char>(cell.ch);
+      }
+      text.push_back(vpc::cp437::to_utf8(t));
+      attrs.push_back(a);
+    }
+    pages.push_back({{"text", text}, {"attrs", attrs}});
+  }
+  j["screen"]["pages"] = pages;
+  json rows = json::array();
+  for (int y = 0; y < vpc::kGraphicsHeight; ++y) {
+    std::string row;
+    for (int x = 0; x < vpc::kGraphicsWidth; ++x) row += static_cast<char>('0' + s.pixel(x, y));
+    rows.push_back(row);
+  }
+  j["screen"]["graphics"]["pixels"] = rows;
+  json cells = json::array();
+  for (const auto& r : s.graphics_cells()) cells.push_back(vpc::cp437::to_utf8(std::string(r.begin(), r.end())));
+  j["screen"]["graphics"]["cells"] = cells;
+  return j;
+}
 
 void expect_same_machine(const vpc::Machine& a, const vpc::Machine& b) {
   EXPECT_EQ(a.block, b.block);
@@ -112,10 +151,24 @@ TEST(StateFile, RoundTripKeepsEveryPartOfTheMachine) {
   const json j = json::parse(slurp(file));
   std::vector<std::string> order;
   for (auto it = j["block"].begin(); it != j["block"].end(); ++it) order.push_back(it.key());
-  EXPECT_EQ(order, (std::vector<std::string>{"zeta", "pause_code", "learner_a", "subst", "logo_image", "big", "tiny"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"zeta", "pause_code", "learner_a", "subst", "logo_image", "big", "tiny",
+                                             "whole"}));
   EXPECT_EQ(j["block"]["learner_a"].get<std::string>(), std::string("café ░▒█ ☺⌂") + '\0');
   EXPECT_EQ(j["block"]["logo_image"]["bytes"], "00017f80ff");
   EXPECT_EQ(j["drives"]["A"], "floppy") << "drive folders are written relative to the state file";
+  // Version 2: whole numbers as integers, blank pages null, rows without their
+  // closing spaces, a row of one attribute as one byte, a blank plane null.
+  EXPECT_EQ(j["version"], 2);
+  EXPECT_EQ(j["block"]["whole"].dump(), "-1");
+  EXPECT_EQ(j["block"]["zeta"].dump(), "1.5");
+  EXPECT_EQ(j["screen"]["pages"][0], nullptr);
+  EXPECT_EQ(j["screen"]["pages"][3], nullptr);
+  EXPECT_EQ(j["screen"]["pages"][2]["text"][0], "");
+  EXPECT_EQ(j["screen"]["pages"][2]["text"][23].get<std::string>(), std::string(70, ' ') + "░▒▓█☺☻♥♦♣♠");
+  EXPECT_EQ(j["screen"]["pages"][2]["attrs"][0], "07");
+  EXPECT_EQ(j["screen"]["pages"][2]["attrs"][23].get<std::string>().size(), 160u);
+  EXPECT_EQ(j["screen"]["graphics"]["pixels"], nullptr);
+  EXPECT_EQ(j["screen"]["graphics"]["cells"], nullptr);
   const auto again = busy.dir.path() / "again.json";
   vpc::Machine reloaded;
   vpc::load_state(reloaded, file);
@@ -130,6 +183,8 @@ TEST(StateFile, GraphicsScreenRoundTrip) {
   m.screen.set_graphics_mode();
   m.screen.set_graphics_colours(19, 0);
   m.screen.fill_box(10, 10, 100, 50, 2);
+  m.screen.draw_line(0, 0, 0, 0, 3);
+  m.screen.draw_line(3, 0, 3, 0, 1);
   m.poke(vpc::kTextColourAddress, 3);
   m.screen.move_cursor(20, 38);
   m.screen.put_text("Hi!");
@@ -141,6 +196,30 @@ TEST(StateFile, GraphicsScreenRoundTrip) {
   EXPECT_EQ(back.screen.graphics_background(), 19);
   EXPECT_EQ(back.screen.cursor().row, 20);
   EXPECT_TRUE(back.screen.cursor().pending_wrap) << "40 columns on the graphics screen";
+  // Four pixels to a byte, the leftmost in the high bits: 3 0 0 1 is 0xc1.
+  const json j = json::parse(slurp(file));
+  const std::string& px = j["screen"]["graphics"]["pixels"].get_ref<const std::string&>();
+  EXPECT_EQ(px.size(), 16000u / 3 * 4 + 4);
+  EXPECT_EQ(px.substr(0, 4), "wQAA");
+}
+
+// Files that drivers wrote in version 1, every page and pixel in full, still
+// give the same machine.
+TEST(StateFile, Version1FilesAreStillRead) {
+  for (bool graphics : {false, true}) {
+    Busy busy;
+    if (graphics) {
+      busy.m.screen.set_graphics_mode();
+      busy.m.screen.fill_box(0, 0, 319, 199, 1);
+      busy.m.screen.move_cursor(3, 5);
+      busy.m.screen.put_text("A");
+    }
+    const auto file = busy.dir.path() / "v1.json";
+    spill(file, version_1(busy.m, busy.dir.path()).dump(1));
+    vpc::Machine back;
+    vpc::load_state(back, file);
+    expect_same_machine(busy.m, back);
+  }
 }
 
 TEST(StateFile, OptionalPartsMayBeLeftOut) {
@@ -163,10 +242,11 @@ TEST(StateFile, BadFilesNameTheFieldAndLeaveTheMachineAlone) {
   vpc::save_state(busy.m, good_file);
   const std::string good = slurp(good_file);
   const json good_json = json::parse(good);
+  const json good_v1 = version_1(busy.m, busy.dir.path());
   struct Case {
     const char* name;
-    std::function<void(json&)> change;  // or, with none, raw replaces the file
-    std::string raw;
+    std::function<void(json&)> change;  // of the good file ("v1" in raw: of its version 1 form)
+    std::string raw;                    // with no change: the whole file
     std::string message;
   } cases[] = {
       {"malformed JSON", nullptr, "{\"format\": ", "not valid JSON"},
@@ -176,7 +256,7 @@ TEST(StateFile, BadFilesNameTheFieldAndLeaveTheMachineAlone) {
       {"missing format", [](json& j) { j.erase("format"); }, "", "top.format: missing"},
       {"wrong format", [](json& j) { j["format"] = "other"; }, "", "format: expected \"lesson-pc-state\""},
       {"missing version", [](json& j) { j.erase("version"); }, "", "top.version: missing"},
-      {"version 2", [](json& j) { j["version"] = 2; }, "", "version: expected a whole number from 1 to 1"},
+      {"version 3", [](json& j) { j["version"] = 3; }, "", "version: expected a whole number from 1 to 2"},
       {"misspelt member", [](json& j) { j["kyes"] = json::array(); }, "", "kyes: not a member of a state file"},
       {"missing block", [](json& j) { j.erase("block"); }, "", "top.block: missing"},
       {"block a list", [](json& j) { j["block"] = json::array(); }, "", "block: expected an object of fields"},
@@ -222,10 +302,27 @@ TEST(StateFile, BadFilesNameTheFieldAndLeaveTheMachineAlone) {
        "screen.cursor.pending_wrap: a pending wrap is only possible in the last column"},
       {"foreground 32", [](json& j) { j["screen"]["foreground"] = 32; }, "", "screen.foreground"},
       {"three pages", [](json& j) { j["screen"]["pages"].erase(0); }, "", "screen.pages: expected 4 pages"},
-      {"short text row", [](json& j) { j["screen"]["pages"][1]["text"][0] = "abc"; }, "",
+      {"page a number", [](json& j) { j["screen"]["pages"][0] = 5; }, "", "screen.pages[0]: expected an object"},
+      {"long text row", [](json& j) { j["screen"]["pages"][2]["text"][0] = std::string(81, 'x'); }, "",
+       "screen.pages[2].text[0]: expected at most 80 characters"},
+      {"attribute row of three bytes", [](json& j) { j["screen"]["pages"][2]["attrs"][4] = "070707"; }, "",
+       "screen.pages[2].attrs[4]: expected 1 or 80 attribute bytes"},
+      {"pixels not base64", [](json& j) { j["screen"]["graphics"]["pixels"] = std::string(21336, '*'); }, "",
+       "screen.graphics.pixels: expected null or the base64 of 16000 bytes"},
+      {"pixels too few", [](json& j) { j["screen"]["graphics"]["pixels"] = "AAAA"; }, "",
+       "screen.graphics.pixels: expected null or the base64 of 16000 bytes"},
+      {"pixels as version 1 rows", [](json& j) { j["screen"]["graphics"]["pixels"] = json::array(); }, "",
+       "screen.graphics.pixels: expected null or the base64"},
+      {"cells of 24 rows", [](json& j) { j["screen"]["graphics"]["cells"] = json::array(); }, "",
+       "screen.graphics.cells: expected null or 25 rows"},
+      {"version 1: blank page null", [](json& j) { j["screen"]["pages"][0] = nullptr; }, "v1",
+       "screen.pages[0]: expected an object"},
+      {"version 1: short text row", [](json& j) { j["screen"]["pages"][1]["text"][0] = "abc"; }, "v1",
        "screen.pages[1].text[0]: expected 80 characters"},
-      {"pixel digit 4", [](json& j) { j["screen"]["graphics"]["pixels"][0] = std::string(320, '4'); }, "",
+      {"version 1: pixel digit 4", [](json& j) { j["screen"]["graphics"]["pixels"][0] = std::string(320, '4'); }, "v1",
        "screen.graphics.pixels[0]: expected digits 0-3"},
+      {"version 1: pixels null", [](json& j) { j["screen"]["graphics"]["pixels"] = nullptr; }, "v1",
+       "screen.graphics.pixels: expected 200 rows"},
       {"beeps below 0", [](json& j) { j["beeps"] = -1; }, "", "beeps: expected a whole number"},
       {"next program a number", [](json& j) { j["next_program"] = 5; }, "", "next_program: expected a text"},
   };
@@ -233,7 +330,7 @@ TEST(StateFile, BadFilesNameTheFieldAndLeaveTheMachineAlone) {
     SCOPED_TRACE(c.name);
     const auto file = busy.dir.path() / "bad.json";
     if (c.change) {
-      json j = good_json;
+      json j = c.raw == "v1" ? good_v1 : good_json;
       c.change(j);
       spill(file, j.dump(1));
     } else {

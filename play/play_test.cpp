@@ -47,6 +47,32 @@ TEST(Runner, TheDemoLessonPlaysToItsClosingFrame) {
   EXPECT_EQ(b.pause_code, 0.0f);  // the closing pause was carried out
 }
 
+TEST(Runner, TheDemoUsesEveryAnswerAndPutsTheYesNoItemsOnTheAnswerRows) {
+  auto plan = std::make_shared<const LessonPlan>(load_lesson(kDemo));
+  vpc::Machine m;
+  std::string pages;  // every screen after the sign-in, as the learner sees it
+  bool yes_no_checked = false;
+  play_headless(plan, vpc::parse_key_script(demo_keys()), m, {}, [&](const vpc::Machine& at) {
+    if (driver_frame(at.block) < 0) return;
+    pages += vpc::dump_screen(at.screen);
+    if (plan->script.frames[static_cast<size_t>(driver_frame(at.block))].module != "yesnoq" ||
+        graphics_row(at.screen, 3).find("Benefits:") == std::string::npos)
+      return;
+    // yesnoq asks on rows 13, 14 and 16-19 in column 5: each has its item beside it.
+    for (int row = 12; row <= 20; ++row) {
+      const std::string text = graphics_row(at.screen, row);
+      const bool asked = row == 13 || row == 14 || (row >= 16 && row <= 19);
+      EXPECT_EQ(text[6] != '\0' && text[6] != ' ', asked) << "row " << row << ": " << text;
+    }
+    yes_no_checked = true;
+  });
+  EXPECT_TRUE(yes_no_checked);
+  // The demo keys' answers: each one the sign-in asks for shows on a page.
+  for (const char* answer : {"Sam", "the Quickpost franker", "Mailright Ltd", "small offices", "Alex", "Sales manager",
+                             " her "})
+    EXPECT_NE(pages.find(answer), std::string::npos) << answer;
+}
+
 TEST(Runner, TheDemoProgressRecordFitsASuspendData) {
   // SCORM 1.2 keeps 4,096 characters of suspend data.
   auto plan = std::make_shared<const LessonPlan>(load_lesson(kDemo));

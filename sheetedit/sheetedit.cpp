@@ -24,10 +24,11 @@ void run_sheetedit(vpc::Machine& machine) {
 namespace {
 
 constexpr LoadedFile kFiles[] = {kClearWindowRoutine, {kHelpFile, LoadedFile::Kind::records, 0, "the help text"}};
-std::optional<ScreenKind> screen_after(const std::string&) { return ScreenKind::text80; }
 
 }  // namespace
 
-const ModuleSpec sheetedit_spec = {"sheetedit", run_sheetedit, true, kFiles, screen_after, check_sheetedit};
+const ModuleSpec sheetedit_spec = {
+    .name = "sheetedit", .run = run_sheetedit, .reads_lesson_file = true, .draws = true,
+    .files = kFiles, .screen = text_screen, .check = check_sheetedit};
 
 }  // namespace lesson

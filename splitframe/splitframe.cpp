@@ -134,12 +134,8 @@ void run_splitframe(vpc::Machine& machine) {
   frame.run();
 }
 
-namespace {
-
-std::optional<ScreenKind> screen_after(const std::string&) { return ScreenKind::text80; }
-
-}  // namespace
-
-const ModuleSpec splitframe_spec = {"splitframe", run_splitframe, true, {}, screen_after, check_splitframe};
+const ModuleSpec splitframe_spec = {
+    .name = "splitframe", .run = run_splitframe, .reads_lesson_file = true, .draws = true,
+    .files = {}, .screen = text_screen, .check = check_splitframe};
 
 }  // namespace lesson

@@ -210,6 +210,8 @@ std::optional<ScreenKind> screen_after(const std::string& layout) {
 
 }  // namespace
 
-const ModuleSpec tabledemo_spec = {"tabledemo", run_tabledemo, true, kFiles, screen_after, check_tabledemo};
+const ModuleSpec tabledemo_spec = {
+    .name = "tabledemo", .run = run_tabledemo, .reads_lesson_file = true, .draws = true,
+    .files = kFiles, .screen = screen_after, .check = check_tabledemo};
 
 }  // namespace lesson

@@ -276,16 +276,22 @@ TEST(TmuxLesson, ALearnerWhoLeavesHalfwayContinuesThere) {
   ASSERT_TRUE(testkit::eventually([&] { return has(tmux.screen(), "Welcome back, Sam."); })) << tmux.screen();
   EXPECT_TRUE(has(tmux.screen(), "Press C to continue where you left off, or F to start afresh.")) << tmux.screen();
   tmux.text("C");
-  ASSERT_TRUE(testkit::eventually([&] { return has(tmux.screen(), "FEATURES AND BENEFITS"); })) << tmux.screen();
+  // The page is drawn whole once its prompt is up; a key typed before that
+  // would be emptied away by the pause.
+  ASSERT_TRUE(testkit::eventually([&] {
+    const std::string now = tmux.screen();
+    return has(now, "FEATURES AND BENEFITS") && has(now, "\u25ba");
+  })) << tmux.screen();
   Player second{tmux, status, {tmux.screen()}, {}};
   second.play(tmux_keys(script.substr(cut), "second half"));
   ASSERT_TRUE(testkit::eventually([&] { return fs::exists(status); })) << tmux.screen();
   EXPECT_EQ(testkit::read_text(status), "exit 0\n") << testkit::read_text(err);
   EXPECT_EQ(testkit::read_text(err), "");
-  // The data of the first sign-in: the colleague and the pronoun (persona
-  // runs after the resume), the name on the closing frame.
-  EXPECT_TRUE(second.saw({spaced("Alex will read your plan.")})) << second.last_screens();
-  EXPECT_TRUE(second.saw({spaced("Sam knows her product")})) << second.last_screens();
+  // The data of the first sign-in: the colleague, the job title, the company
+  // and the pronoun (persona runs after the resume), the name on the closing frame.
+  EXPECT_TRUE(second.saw({spaced("Alex will read your plan."), spaced("that Sam, Sales manager at"),
+                          spaced("Mailright Ltd, knows her product")}))
+      << second.last_screens();
   EXPECT_TRUE(second.saw({spaced("Well done, Sam!")})) << second.last_screens();
   EXPECT_FALSE(fs::exists(file)) << "a lesson seen to its end keeps no place";
 

@@ -6,6 +6,7 @@
 
 #include "common/protocol.h"
 #include "driver/lesson_error.h"
+#include "frontends/png/png.h"
 #include "frontends/render.h"
 #include "platform/dump.h"
 #include "platform/error.h"

@@ -93,10 +93,11 @@ void run_wframe(vpc::Machine& machine) {
 namespace {
 
 constexpr LoadedFile kFiles[] = {kClearWindowRoutine};
-std::optional<ScreenKind> screen_after(const std::string&) { return ScreenKind::text80; }
 
 }  // namespace
 
-const ModuleSpec wframe_spec = {"wframe", run_wframe, true, kFiles, screen_after, check_wframe};
+const ModuleSpec wframe_spec = {
+    .name = "wframe", .run = run_wframe, .reads_lesson_file = true, .draws = true,
+    .files = kFiles, .screen = text_screen, .check = check_wframe};
 
 }  // namespace lesson

@@ -103,12 +103,8 @@ class YesNoQuestion {
 
 void run_yesnoq(vpc::Machine& machine) { YesNoQuestion(machine).run(); }
 
-namespace {
-
-std::optional<ScreenKind> screen_after(const std::string&) { return ScreenKind::graphics; }
-
-}  // namespace
-
-const ModuleSpec yesnoq_spec = {"yesnoq", run_yesnoq, true, {}, screen_after, check_yesnoq};
+const ModuleSpec yesnoq_spec = {
+    .name = "yesnoq", .run = run_yesnoq, .reads_lesson_file = true, .draws = true,
+    .files = {}, .screen = graphics_screen, .check = check_yesnoq};
 
 }  // namespace lesson

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/png/png.h"
 #include "frontends/render.h"
 #include "platform/dump.h"
 #include "platform/key_script.h"

@@ -3,6 +3,9 @@
 #include "frontends/window/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,9 +13,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
+#include "frontends/png/png.h"
 #include "frontends/window/window_keys.h"
 #include "platform/error.h"
 
@@ -69,11 +75,56 @@ bool blinks(const Screen& s) {
   return false;
 }
 
+// Whether an X window manager runs (it names itself on the root window). SDL
+// asks the window manager for full screen; without one the X window keeps
+// its size while SDL believes it covers the display. libX11 is already
+// loaded by SDL; its functions are looked up there, so that the build needs
+// no X library of its own.
+bool x11_window_manager_present(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!x11) return true;
+  using InternAtom = unsigned long (*)(Display*, const char*, int);
+  using GetProperty = int (*)(Display*, unsigned long, unsigned long, long, long, int, unsigned long, unsigned long*,
+                              int*, unsigned long*, unsigned long*, unsigned char**);
+  using Free = int (*)(void*);
+  using Root = unsigned long (*)(Display*);
+  auto intern = reinterpret_cast<InternAtom>(::dlsym(x11, "XInternAtom"));
+  auto get = reinterpret_cast<GetProperty>(::dlsym(x11, "XGetWindowProperty"));
+  auto release = reinterpret_cast<Free>(::dlsym(x11, "XFree"));
+  auto root = reinterpret_cast<Root>(::dlsym(x11, "XDefaultRootWindow"));
+  bool present = true;
+  if (intern && get && release && root) {
+    Display* d = info.info.x11.display;
+    const unsigned long check = intern(d, "_NET_SUPPORTING_WM_CHECK", 0);
+    unsigned long type = 0, items = 0, after = 0;
+    int format = 0;
+    unsigned char* data = nullptr;
+    constexpr unsigned long kXaWindow = 33;  // XA_WINDOW
+    present = get(d, root(d), check, 0, 1, 0, kXaWindow, &type, &format, &items, &after, &data) == 0 && items == 1;
+    if (data) release(data);
+  }
+  ::dlclose(x11);
+  return present;
+}
+
+// A machine without a sound card: ALSA would print its failure in many lines
+// into the terminal the lesson was started from.
+bool has_sound_card() {
+  std::ifstream cards("/proc/asound/cards");
+  std::string first;
+  return cards && std::getline(cards, first) && first.find("no soundcards") == std::string::npos;
+}
+
 class SdlWindow final : public WindowFrontEnd {
  public:
-  SdlWindow(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture)
-      : window_(window), renderer_(renderer), texture_(texture), epoch_(Clock::now()) {
+  SdlWindow(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture, std::string title)
+      : window_(window), renderer_(renderer), texture_(texture), title_(std::move(title)), epoch_(Clock::now()) {
     g_window_open = true;
+    window_manager_ = x11_window_manager_present(window);
+    SDL_SetWindowTitle(window_, title_.c_str());
     SDL_StartTextInput();
   }
 
@@ -159,10 +210,35 @@ class SdlWindow final : public WindowFrontEnd {
   }
 
   void set_fullscreen(bool on) override {
-    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     stale_ = true;
+    if (window_manager_) {
+      SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+      return;
+    }
+    // No window manager to ask: the window itself covers the display, without
+    // its border, and comes back to where it was. Its size is then real, and
+    // the picture is laid out for it.
+    if (on == own_fullscreen_) return;
+    if (on) {
+      SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+      SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+      SDL_Rect display{0, 0, windowed_.w, windowed_.h};
+      SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display);
+      SDL_SetWindowBordered(window_, SDL_FALSE);
+      SDL_SetWindowPosition(window_, display.x, display.y);
+      SDL_SetWindowSize(window_, display.w, display.h);
+    } else {
+      SDL_SetWindowBordered(window_, SDL_TRUE);
+      SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+      SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
+    own_fullscreen_ = on;
   }
-  bool fullscreen() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+  std::string title() const override { return SDL_GetWindowTitle(window_); }
+  bool fullscreen() const override {
+    if (!window_manager_) return own_fullscreen_;
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  }
 
  private:
   void deliver(Keyboard& keyboard) {
@@ -188,11 +264,20 @@ class SdlWindow final : public WindowFrontEnd {
   void sleep_until_event(const Screen& screen, int limit_ms) {
     int timeout = limit_ms;
     if (blinks(screen)) timeout = timeout < 0 ? ms_to_next_phase() : std::min(timeout, ms_to_next_phase());
+    if (notice_shown_) {
+      const int left = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(notice_until_ - Clock::now()).count() + 1);
+      timeout = timeout < 0 ? std::max(left, 0) : std::min(timeout, std::max(left, 0));
+    }
     SDL_Event e;
     const int got = timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout);
     if (got) {
       handle(e);
       while (SDL_PollEvent(&e)) handle(e);
+    }
+    if (notice_shown_ && Clock::now() >= notice_until_) {
+      SDL_SetWindowTitle(window_, title_.c_str());
+      notice_shown_ = false;
     }
     update_phases();
     if (stale_ || screen.generation() != drawn_generation_ || blink_on_ != drawn_blink_ || cursor_on_ != drawn_cursor_)
@@ -251,8 +336,17 @@ class SdlWindow final : public WindowFrontEnd {
     SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
   }
 
-  // The screen as it stands, blinking characters shown, into the first free
-  // lesson-shot-N.png of the current folder; the title tells how it went.
+  // A notice in the title bar for a few seconds, then the lesson's title again.
+  void notice(const std::string& text) {
+    SDL_SetWindowTitle(window_, (title_ + " \u2014 " + text).c_str());
+    notice_until_ = Clock::now() + std::chrono::seconds(4);
+    notice_shown_ = true;
+  }
+
+  // The picture as the window shows it (its whole-number scales; 2 x 5, about
+  // 4:3, when the window is too small for whole scales), blinking characters
+  // shown, into the first free lesson-shot-N.png of the current folder; the
+  // title bar says where, once.
   void screenshot() {
     if (!shown_) return;
     namespace fs = std::filesystem;
@@ -263,28 +357,67 @@ class SdlWindow final : public WindowFrontEnd {
       if (!fs::exists(name, ec)) break;
     }
     try {
-      write_png(render_screen(*shown_, true, true), name);
-      SDL_SetWindowTitle(window_, ("Lesson - " + name + " written").c_str());
+      const WindowLayout l = layout();
+      write_png(scaled(render_screen(*shown_, true, true), l.sx >= 2 ? l.sx : 2, l.sx >= 2 ? l.sy : 5), name, 1);
+      std::error_code ec;
+      const fs::path where = fs::absolute(name, ec);
+      notice("picture saved as " + (ec ? name : where.string()));
     } catch (const std::exception& e) {
-      SDL_SetWindowTitle(window_, ("Lesson - no screenshot: " + std::string(e.what())).c_str());
+      notice(std::string("no picture saved: ") + e.what());
     }
   }
 
-  // Without sound the lesson goes on silently.
+  // Without sound the lesson goes on silently, with one line saying so. The
+  // audio drivers are tried in SDL's order; without a sound card only those
+  // that talk to a sound server (PulseAudio, PipeWire), since the others
+  // print their failures through ALSA. A driver the user names in
+  // SDL_AUDIODRIVER is SDL's own choice.
   void open_audio() {
     audio_tried_ = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     SDL_AudioSpec want{}, have{};
     want.freq = kAudioRate;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = 1024;
-    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    const char* chosen = std::getenv("SDL_AUDIODRIVER");
+    if (chosen && *chosen) {
+      if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    } else {
+      const bool card = has_sound_card();
+      for (int i = 0; i < SDL_GetNumAudioDrivers() && !audio_; ++i) {
+        const std::string driver = SDL_GetAudioDriver(i);
+        const bool server = driver == "pulseaudio" || driver == "pipewire";
+        if (driver == "disk" || driver == "dummy" || (!card && !server)) continue;
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, driver.c_str());
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) continue;
+        audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (!audio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      }
+    }
+    if (!audio_) std::fprintf(stderr, "lesson: no sound device; the beeps are silent\n");
+  }
+
+  // The frame enlarged by whole numbers, dot for dot.
+  static Frame scaled(const Frame& f, int sx, int sy) {
+    Frame out;
+    out.width = f.width * sx;
+    out.height = f.height * sy;
+    out.rgb.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
+    for (int y = 0; y < out.height; ++y)
+      for (int x = 0; x < out.width; ++x)
+        out.rgb[static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)] = f.at(x / sx, y / sy);
+    return out;
   }
 
   SDL_Window* window_;
   SDL_Renderer* renderer_;
   SDL_Texture* texture_;
+  std::string title_;
+  bool window_manager_ = true;
+  bool own_fullscreen_ = false;
+  SDL_Rect windowed_{};
+  bool notice_shown_ = false;
+  Clock::time_point notice_until_;
   SDL_AudioDeviceID audio_ = 0;
   bool audio_tried_ = false;
   std::deque<Key> keys_;
@@ -298,7 +431,7 @@ class SdlWindow final : public WindowFrontEnd {
 
 }  // namespace
 
-std::unique_ptr<FrontEnd> make_window_front_end(std::string* why) {
+std::unique_ptr<FrontEnd> make_window_front_end(std::string* why, const std::string& title) {
   auto refuse = [&](const std::string& reason) -> std::unique_ptr<FrontEnd> {
     if (why) *why = reason;
     return nullptr;
@@ -316,7 +449,7 @@ std::unique_ptr<FrontEnd> make_window_front_end(std::string* why) {
   SDL_GetDisplayUsableBounds(0, &usable);
   WindowLayout start = window_layout(usable.w * 9 / 10, usable.h * 9 / 10);
   if (start.sx == 0) start = window_layout(kFrameWidth, 2 * kFrameHeight);
-  SDL_Window* window = SDL_CreateWindow("Lesson", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, start.w, start.h,
+  SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, start.w, start.h,
                                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window) {
     const std::string e = SDL_GetError();
@@ -336,7 +469,7 @@ std::unique_ptr<FrontEnd> make_window_front_end(std::string* why) {
     SDL_Quit();
     return refuse("the window cannot draw: " + e);
   }
-  return std::make_unique<SdlWindow>(window, renderer, texture);
+  return std::make_unique<SdlWindow>(window, renderer, texture, title);
 }
 
 }  // namespace vpc

@@ -4,8 +4,13 @@
 //
 // Keys: characters come as text input through code page 437; Enter, Tab,
 // Backspace, Esc, F1-F10 and the cursor block as key presses. F11 or
-// Alt+Enter switches full screen, F12 writes lesson-shot-N.png into the
-// current folder. Closing the window or Ctrl+C ends the run (StopRequest).
+// Alt+Enter switches full screen (through the window manager, or without one
+// by the window covering the display itself, so that the picture is always
+// laid out for the window's real size). F12 writes the picture as shown
+// (about 4:3) to lesson-shot-N.png in the current folder and says where in
+// the title bar, which shows the lesson's title again after a few seconds.
+// No sound device: the beeps are silent, with one line on stderr. Closing
+// the window or Ctrl+C ends the run (StopRequest).
 // Waiting sleeps in SDL_WaitEventTimeout; it wakes only for events and, while
 // something on the screen blinks, for the blink.
 #pragma once
@@ -39,11 +44,14 @@ class WindowFrontEnd : public FrontEnd {
   virtual WindowLayout layout() const = 0;
   virtual void set_fullscreen(bool on) = 0;
   virtual bool fullscreen() const = 0;
+  // The title bar as it stands (the lesson's title, or a notice after it).
+  virtual std::string title() const = 0;
 };
 
 // nullptr with the reason in *why when there is no display: DISPLAY and
 // WAYLAND_DISPLAY unset (and no SDL_VIDEODRIVER chosen), or SDL cannot start.
-// The front end is a WindowFrontEnd. Only one window is open at a time.
-std::unique_ptr<FrontEnd> make_window_front_end(std::string* why);
+// The front end is a WindowFrontEnd, titled title (UTF-8). Only one window is
+// open at a time.
+std::unique_ptr<FrontEnd> make_window_front_end(std::string* why, const std::string& title = "Lesson");
 
 }  // namespace vpc

@@ -41,6 +41,19 @@ g[4][18] = g[6][18] = '3'
 for x in range(25, 29):
     g[11][x] = '3'
 g[10][28] = g[12][28] = '3'
+# gframe puts the logo at (4, 4) by exclusive or over its double rule (lines
+# y = 10 and 12 from x = 10, x = 10 and 12 from y = 10). Where the rule passes
+# under the logo the block holds the design xor the rule, so that the logo
+# shows exactly as drawn above, whole, with the rule coming out of its right
+# and bottom edges.
+X0, Y0 = 4, 4
+def rule(x, y):
+    return (y in (10, 12) and x >= 10) or (x in (10, 12) and y >= 10)
+for y in range(H):
+    for x in range(W):
+        if rule(X0 + x, Y0 + y):
+            v = 0 if g[y][x] == '.' else int(g[y][x])
+            g[y][x] = str(v ^ 3) if v ^ 3 else '.'
 logo = block([''.join(r) for r in g])
 assert len(logo) <= 1002
 open('logo.img', 'wb').write(logo)

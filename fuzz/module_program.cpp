@@ -1,15 +1,16 @@
 // Fuzz target body for one lesson program (LPC_FUZZ_PROGRAM) on a random
 // lesson file and random block values: the numbers of the block, its texts
 // (separated by '|'), a tail of keys, and the rest is the lesson file. A
-// program must end with a switch or a report, never a crash. Each program's
-// own target (module_NAME_fuzz.cpp, beside it) includes this file.
+// program must end with a switch or a report, never a crash. The build
+// compiles it once for each program of modules/modules.txt, as
+// module_NAME_fuzz.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "modules/registry.h"
 #include "common/shared_block.h"
 #include "driver/lesson_error.h"
+#include "modules/registry.h"
 #include "platform/error.h"
 #include "platform/host.h"
 #include "tests/testkit.h"
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto number = [&](size_t at) {
     return static_cast<float>(static_cast<int16_t>(data[at] | (data[at + 1] << 8))) / ((data[at] & 1) ? 1.0f : 4.0f);
   };
-  static const char* const kNumbers[] = {"frame_first",  "frame_last",     "pause_code",    "default_pause",
+  static const char* const kNumbers[] = {"frame_first", "frame_last", "pause_code", "default_pause",
                                          "status_index", "sheet_frame_fg", "sheet_colour_b"};
   for (size_t i = 0; i < 7; ++i) m.block.set(kNumbers[i], number(1 + 2 * i));
   // Small record numbers most of the time, so that frames read real records.
@@ -37,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     m.block.set("frame_last", static_cast<float>(1 + data[1] % 8 + data[2] % 40));
   }
   std::string rest(reinterpret_cast<const char*>(data + 16), size - 16);
-  static const char* const kTexts[] = {"layout",     "frame_arg1", "frame_arg2", "frame_arg3",
-                                       "frame_arg4", "frame_arg5", "prompt_pos"};
+  static const char* const kTexts[] = {"layout", "frame_arg1", "frame_arg2", "frame_arg3", "frame_arg4", "frame_arg5",
+                                       "prompt_pos"};
   size_t at = 0;
   for (const char* name : kTexts) {
     const size_t bar = rest.find('|', at);
