@@ -52,6 +52,8 @@ void check_choiceq(FrameCheck& c) {
                  " (frame_arg3, frame_arg4) is not on the screen above row 23 left of column " + std::to_string(width));
     return;
   }
+  c.window_over_screen(row, col, width, "the question window (from row " + std::to_string(row) + ", column " +
+                                            std::to_string(col) + ")");
   long rn = c.first();
   for (size_t q = 0; q < n; ++q) {
     CheckedBlock b = c.read(rn, wide ? LineForm::pair_strict : LineForm::single);
@@ -64,6 +66,8 @@ void check_choiceq(FrameCheck& c) {
     c.markers_shown_as_written(b);
     rn = b.end + 1;
   }
+  c.unread_after(rn - 1, "frame_arg2 \"" + answers + "\" asks " + plural(n, "question") +
+                             " (give a correct answer for each question)");
 }
 
 }  // namespace lesson

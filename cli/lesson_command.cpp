@@ -16,6 +16,7 @@
 #include "platform/host_file.h"
 #include "platform/key_script.h"
 #include "play/play.h"
+#include "tools/export_web.h"
 
 namespace fs = std::filesystem;
 
@@ -93,6 +94,7 @@ int play(const PlayOptions& o, const std::map<std::string, std::string>& learner
   std::shared_ptr<const LessonPlan> plan;
   std::vector<vpc::ScriptKey> keys;
   as_input([&] {
+    build_if_stale(dir);  // never the old text of a source that changed
     plan = std::make_shared<const LessonPlan>(load_lesson(dir));
     if (!o.keys.empty()) keys = vpc::parse_key_script(read_text_file(o.keys), o.keys);
     check_play_outputs(*plan, o);
@@ -150,7 +152,7 @@ int run_lesson_command(const std::vector<std::string>& args, const fs::path& exe
                   "lesson [--lesson DIR] [--window | --terminal | --headless --keys SCRIPT]\n"
                   "              [--name TEXT] [--sex M|F] [--learner FIELD=TEXT]... [--fresh]\n"
                   "              [--dump FILE] [--png FILE] [--real-time]\n"
-                  "       lesson build|check|shots ... (lesson --help)");
+                  "       lesson new|build|check|preview|shots|export ... (lesson --help)");
   CLI::App& app = command.app();
   app.footer(kFooter);
   app.add_option("--lesson", o.lesson, "Play the lesson in DIR")->type_name("DIR");
@@ -175,14 +177,47 @@ int run_lesson_command(const std::vector<std::string>& args, const fs::path& exe
       command.add_subcommand("check", "Check every frame against its module's limits", "lesson check DIR");
   check.add_option("DIR", check_dir, "The lesson folder")->type_name("")->required();
 
+  fs::path new_dir;
+  CLI::App& make_new = command.add_subcommand(
+      "new", "Write a lesson to start from: every module once, with comments",
+      "lesson new DIR");
+  make_new.add_option("DIR", new_dir, "The folder to make (it must not exist, or be empty)")->type_name("")->required();
+
+  fs::path preview_dir;
+  std::string preview_frame;
+  CLI::App& preview = command.add_subcommand(
+      "preview", "Play a lesson from a frame; a saved file rebuilds it and plays it again there",
+      "lesson preview DIR [--frame LABEL] [--window | --terminal] [--name TEXT] [--sex M|F] [--learner FIELD=TEXT]");
+  preview.add_option("DIR", preview_dir, "The lesson folder")->type_name("")->required();
+  preview.add_option("--frame", preview_frame, "Start at the frame with this label")->type_name("LABEL");
+  const CLI::Option* preview_window = preview.add_flag("--window")->description("Preview in a window");
+  const CLI::Option* preview_terminal = preview.add_flag("--terminal")->description("Preview in this terminal");
+  const LearnerOptions preview_learner(preview);
+
   fs::path shots_dir, shots_keys, shots_out;
+  bool every_key = false;
   CLI::App& shots = command.add_subcommand(
-      "shots", "Every screen of a headless run as PNG and text",
-      "lesson shots DIR --keys SCRIPT --out OUTDIR [--name TEXT] [--sex M|F] [--learner FIELD=TEXT]");
+      "shots", "A screen per frame step of a headless run as PNG and text",
+      "lesson shots DIR --out OUTDIR [--keys SCRIPT] [--every-key] [--name TEXT] [--sex M|F] [--learner FIELD=TEXT]");
   shots.add_option("DIR", shots_dir, "The lesson folder")->type_name("")->required();
-  shots.add_option("--keys", shots_keys, "The key script to play with")->type_name("SCRIPT")->required();
+  shots.add_option("--keys", shots_keys, "A key script to play with (else a learner who walks straight through)")
+      ->type_name("SCRIPT");
   shots.add_option("--out", shots_out, "The folder for the screens")->type_name("OUTDIR")->required();
+  shots.add_flag("--every-key", every_key, "Every changed screen at every key wait");
   const LearnerOptions shots_learner(shots);
+
+  fs::path export_out, export_lesson, export_player;
+  bool export_single = false;
+  CLI::App& exporter =
+      command.add_subcommand("export", "A lesson as a web page: a folder for any static web server, or one HTML file",
+                             "lesson export --web OUT [--lesson DIR] [--single-file] [--player DIR]");
+  exporter.add_option("--web", export_out, "The folder to write (with --single-file: the HTML file)")
+      ->type_name("OUT")
+      ->required();
+  exporter.add_option("--lesson", export_lesson, "The lesson folder (default: the demo lesson)")->type_name("DIR");
+  exporter.add_flag("--single-file", export_single, "One self-contained HTML file that plays from disk");
+  exporter.add_option("--player", export_player, "The built web player (default: the one beside lesson)")
+      ->type_name("DIR");
 
   CLI::App& help = command.add_subcommand("help", "Print this help", "lesson help");
 
@@ -191,6 +226,7 @@ int run_lesson_command(const std::vector<std::string>& args, const fs::path& exe
     if (build.parsed() && !build_out.empty() && fs::is_directory(build_src))
       throw UsageError("a lesson folder takes no --out (lesson build DIR)");
     if (shots.parsed()) learner = shots_learner.fields(shots);
+    if (preview.parsed()) learner = preview_learner.fields(preview);
     if (command.chosen().get_name() != "lesson") return;
     learner = play_learner.fields(app);
     for (const CLI::Option* given : app.parse_order()) {  // the last front end named wins
@@ -211,7 +247,14 @@ int run_lesson_command(const std::vector<std::string>& args, const fs::path& exe
   }
   if (build.parsed()) return run_build_command(build_src, build_out);
   if (check.parsed()) return run_check_command(check_dir);
-  if (shots.parsed()) return run_shots_command(shots_dir, shots_keys, shots_out, learner);
+  if (shots.parsed()) return run_shots_command(shots_dir, shots_keys, shots_out, learner, every_key);
+  if (exporter.parsed()) return run_export_command(export_out, export_lesson, export_single, export_player, executable);
+  if (make_new.parsed()) return run_new_command(new_dir);
+  if (preview.parsed()) {
+    // Either flag alone narrows the choice; neither (or both) tries the window first.
+    const bool w = preview_window->count() > 0, t = preview_terminal->count() > 0;
+    return run_preview_command(preview_dir, preview_frame, learner, w || !t, t || !w, args, executable);
+  }
   return guard_command("lesson", [&] { return play(o, learner, args, executable); });
 }
 

@@ -8,6 +8,7 @@
 //   lesson build SRC|DIR [--out FILE]
 //   lesson check DIR
 //   lesson shots DIR --keys SCRIPT --out OUTDIR [learner options]
+//   lesson export --web OUT [--lesson DIR] [--single-file] [--player DIR]
 //
 // In a window or the terminal the learner's place is kept at every frame
 // boundary (driver/saved_places.h) and offered on the next start; --fresh

@@ -92,7 +92,10 @@ TEST(LessonCommand, SubcommandUsageErrors) {
       {{"check", "a", "b"}, "lesson check: unexpected argument b\n"},
       {{"build"}, "lesson build: SRC|DIR is required\n"},
       {{"build", kDemo.string(), "--out", "x"}, "lesson build: a lesson folder takes no --out"},
-      {{"shots", kDemo.string(), "--out", "x"}, "lesson shots: --keys SCRIPT is required\n"},
+      {{"shots", kDemo.string()}, "lesson shots: --out OUTDIR is required\n"},
+      {{"new"}, "lesson new: DIR is required\n"},
+      {{"preview"}, "lesson preview: DIR is required\n"},
+      {{"preview", kDemo.string(), "--frame"}, "lesson preview: --frame needs a value\n"},
       {{"shots", kDemo.string(), "--out", "x", "--keys"}, "lesson shots: --keys needs a value\n"},
       {{"shots", kDemo.string(), "--keys", "k", "--out", "x", "--learner", "g=1"}, "lesson shots: --learner takes"},
       {{"check", "--colour"}, "lesson check: unknown option --colour\n"},
@@ -175,6 +178,30 @@ TEST(Runner, APlatformReportNamesTheProgram) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, kExitPlatformError);
   EXPECT_EQ(err.rfind("gframe: ", 0), 0u) << err;
+}
+
+// Playing builds a lesson whose source changed, and a source that does not
+// build stops the run with status 2 instead of playing the old files.
+TEST(Runner, PlayingRebuildsAChangedSourceFirst) {
+  testkit::TempDir t;
+  const fs::path dir = t.path() / "demo";
+  fs::copy(kDemo, dir, fs::copy_options::recursive);
+  testkit::replace_in_file(dir / "lesson.src", "Well done, &2!", "Well played, &2!");
+  const fs::path end = t.path() / "end.txt";
+  const std::vector<std::string> args = {"--lesson", dir.string(), "--keys", (kDemo / "demo-keys.txt").string(),
+                                         "--dump", end.string()};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run_lesson_command(args, "/x/bin/lesson"), kExitSwitched);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("rebuilt from a changed source: lesson.src"),
+            std::string::npos);
+  EXPECT_NE(read_text_file(end).find("Well played, Sam!"), std::string::npos);
+
+  testkit::replace_in_file(dir / "lesson.src", "@frame goodbye", "@frame goodbye\n@oops");
+  fs::remove(end);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run_lesson_command(args, "/x/bin/lesson"), kExitUsage);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("lesson.src:"), std::string::npos);
+  EXPECT_FALSE(fs::exists(end));
 }
 
 }  // namespace

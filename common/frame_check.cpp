@@ -113,6 +113,7 @@ void FrameCheck::slots_filled(const CheckedBlock& b) {
       const char d = l[p + 1];
       const LearnerField* f = d >= '0' && d <= '9' ? learner_of_slot(d - '0') : nullptr;
       if (!f) continue;
+      if (filled.count(d - '0') && (f->slots > 1 || asked.count(d - '0'))) slots_shown.insert(d - '0');
       if (!filled.count(d - '0')) {
         add(b.records[i], std::string("\"&") + d + "\" comes before a persona frame fills it: it shows nothing", true);
       } else if (f->slots == 1 && !asked.count(d - '0')) {
@@ -157,6 +158,159 @@ void FrameCheck::image_at(int x, int y, const ImageSize& img, long record, const
   if (x < 0 || y < 0 || x + img.width - 1 > 319 || y + img.height - 1 > 199)
     add(record, what + " at x " + std::to_string(x) + ", y " + std::to_string(y) + " (" + std::to_string(img.width) +
                     " x " + std::to_string(img.height) + ") does not lie on the screen");
+}
+
+namespace {
+
+bool blank_cell(const vpc::Cell& c) { return (c.ch == ' ' || c.ch == 0) && ((c.attr >> 4) & 7) == 0; }
+
+// Leading blanks of a line.
+// Where a line's text starts: blanks and colour codes show as blanks.
+size_t indent_of(const std::string& l) {
+  size_t n = 0;
+  while (n < l.size() && is_break(static_cast<unsigned char>(l[n]))) ++n;
+  return n;
+}
+
+bool break_at_pos(const std::string& s, int p) {
+  return p < 1 || static_cast<size_t>(p) > s.size() || is_break(static_cast<unsigned char>(s[static_cast<size_t>(p - 1)]));
+}
+
+}  // namespace
+
+void FrameCheck::window_over_screen(int top_row, int left_col, int right_col, const std::string& what) {
+  if (!screen_before) return;
+  if (screen_before->mode() == vpc::Mode::graphics) {
+    over_screen({8 * (left_col - 1), 8 * (top_row - 1), 8 * right_col - 1, 199}, true, what, false);
+  } else {
+    over_screen({left_col, top_row, right_col, vpc::kRows}, false, what, false);
+  }
+}
+
+void FrameCheck::box_over_graphics(int x0, int y0, const std::string& what) {
+  // A page built up frame by frame may well run text over the page's own
+  // rule: on the graphics screen a cut is shown, not refused.
+  if (screen_before && screen_before->mode() == vpc::Mode::graphics) over_screen({x0, y0, 319, 199}, true, what, true);
+}
+
+void FrameCheck::over_screen(const Window& w, bool pixels, const std::string& what, bool cut_warns) {
+  // Row 25 holds the prompt and the status texts, which every frame replaces.
+  const int width = pixels ? 320 : screen_before->width(), height = pixels ? 192 : vpc::kRows - 1;
+  const int lo = pixels ? 0 : 1, page = screen_before->visible_page();
+  auto on = [&](int x, int y) {
+    if (x < lo || y < lo || x >= width + lo || y >= height + lo) return false;
+    return pixels ? screen_before->pixel(x, y) != 0 : !blank_cell(screen_before->cell(page, y, x));
+  };
+  auto cell_name = [&](int x, int y) {
+    return pixels ? "row " + std::to_string(y / 8 + 1) + ", column " + std::to_string(x / 8 + 1)
+                  : "row " + std::to_string(y) + ", column " + std::to_string(x);
+  };
+  std::string cut;
+  for (int y = std::max(w.y0, lo); cut.empty() && y <= std::min(w.y1, height + lo - 1); ++y) {
+    if (on(w.x0 - 1, y) && on(w.x0, y)) cut = cell_name(w.x0 - 1, y);
+    if (cut.empty() && on(w.x1, y) && on(w.x1 + 1, y)) cut = cell_name(w.x1 + 1, y);
+  }
+  for (int x = std::max(w.x0, lo); cut.empty() && x <= w.x1; ++x)
+    if (on(x, w.y0 - 1) && on(x, w.y0)) cut = cell_name(x, w.y0 - 1);
+  const std::string by = before_frame.empty() ? "the frame before" : "frame \"" + before_frame + "\"";
+  if (!cut.empty()) {
+    add(0,
+        what + " clears only its window, which cuts through what " + by + " left on the screen: at " + cut +
+            " a part of it stays in view (" +
+            (cut_warns ? "start the text further right or lower, clear of what is there"
+                       : "start the window at row 1, column 1, or put a frame that sets up its own screen before it") +
+            ")",
+        cut_warns);
+    return;
+  }
+  if (pixels) return;  // a graphics page built up frame by frame is the usual picture
+  int first = 0, last = 0;
+  std::string sample;
+  for (int y = 1; y <= height; ++y)
+    for (int x = 1; x <= width; ++x)
+      if (on(x, y) && !(x >= w.x0 && x <= w.x1 && y >= w.y0 && y <= w.y1)) {
+        if (!first) first = y;
+        last = y;
+        if (sample.empty()) {
+          sample = screen_before->row_text(page, y);
+          while (!sample.empty() && (sample.back() == ' ' || sample.back() == 0)) sample.pop_back();
+          sample.erase(0, std::min(sample.size(), sample.find_first_not_of(' ')));
+        }
+        break;
+      }
+  if (first)
+    add(0,
+        what + " leaves " + (first == last ? "row " + std::to_string(first) : "rows " + std::to_string(first) + "-" + std::to_string(last)) + " of the screen " + by +
+            " left in view outside its window (\"" + sample.substr(0, 30) + "\")",
+        true);
+}
+
+void FrameCheck::wrap_indents(CheckedBlock b, int margin, int width) {
+  for (auto& l : b.lines) l = substitute_line(l, longest);
+  const auto& lines = b.lines;
+  // Text that the reflow carries on starts with the blank it was cut at,
+  // after margin - 1 blanks: it stands in column margin + 1, as a line
+  // written with `margin` blanks in front does.
+  const size_t edge = static_cast<size_t>(margin);
+  const size_t keep = static_cast<size_t>(margin - 1);  // characters of the next line kept before the carried text
+  auto blank = [](const std::string& l) { return rtrim_blanks(l).empty(); };
+  auto starts_paragraph = [&](size_t i) {
+    return i == 0 || blank(lines[i - 1]) || (break_at_pos(lines[i], margin) && break_at_pos(lines[i], margin + 1));
+  };
+  std::set<size_t> edges;  // where the lines of the paragraph start
+  size_t para = 0;
+  auto close = [&] {
+    if (edges.size() > 1) {
+      std::string cols;
+      for (size_t e : edges) cols += (cols.empty() ? "" : ", ") + std::to_string(e + 1);
+      add(b.records[para], "the lines of this paragraph start in columns " + cols +
+                               " of the text, so they step sideways; the reflow puts wrapped text in column " +
+                               std::to_string(edge + 1) + ": write every line of it with " + std::to_string(edge) +
+                               (edge == 1 ? " blank" : " blanks") + " in front",
+          true);
+    }
+    edges.clear();
+  };
+  size_t carried = 0;  // characters carried into this line from the one before
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (blank(lines[i])) {
+      close();
+      carried = 0;
+      continue;
+    }
+    if (starts_paragraph(i)) {
+      close();
+      para = i;
+    }
+    edges.insert(carried ? edge : indent_of(lines[i]));
+    std::string l = lines[i];
+    while (!l.empty() && is_break(static_cast<unsigned char>(l.back()))) l.pop_back();
+    const size_t length = l.size() + carried;
+    carried = 0;
+    if (length <= static_cast<size_t>(width)) continue;
+    if (i + 1 >= lines.size() || blank(lines[i + 1]) || starts_paragraph(i + 1)) {
+      edges.insert(edge);  // the rest becomes a line of its own
+      continue;
+    }
+    const std::string& next = lines[i + 1];
+    const std::string kept = next.substr(0, std::min(next.size(), keep));
+    if (!rtrim_blanks(kept).empty())
+      add(b.records[i + 1], "the line before runs past the width (" + std::to_string(width) +
+                                " columns, with the learner data at its longest) and the reflow puts its end after \"" +
+                                kept + "\", the first " + std::to_string(keep) +
+                                " characters of this line: write this line with " + std::to_string(edge) +
+                                " blanks in front (or " + std::to_string(edge + 1) + " for a paragraph of its own)");
+    carried = length - static_cast<size_t>(width) + 1;
+  }
+  close();
+}
+
+void FrameCheck::unread_after(long end, const std::string& why) {
+  for (long r = end + 1; r <= last(); ++r)
+    if (!rtrim_blanks(records.at(r)).empty() && records.at(r)[0] != '>') {
+      add(r, "this text is never shown: " + why, true);
+      return;
+    }
 }
 
 }  // namespace lesson

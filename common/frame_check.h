@@ -17,6 +17,7 @@
 #include "common/frame_text.h"
 #include "common/module_spec.h"
 #include "platform/block.h"
+#include "platform/screen.h"
 
 namespace lesson {
 
@@ -78,6 +79,7 @@ class FrameCheck {
   vpc::TextList longest = vpc::TextList(10);  // the substitution slots at their longest
   std::set<int> filled;                       // slots the personalisation modules have filled so far
   std::set<int> asked;                        // slots whose learner text the sign-in asks for
+  std::set<int> slots_shown;                  // slots that some frame shows with their learner data
   // A finding at a record of the lesson (0: at the frame's script line).
   std::function<void(long record, const std::string& message, bool warning)> on_finding;
   // A finding in a data file.
@@ -86,6 +88,11 @@ class FrameCheck {
   // ---- the frame under check ----
   CheckedFrame frame;
   ScreenKind screen = ScreenKind::text80;  // what the frame before left
+  // The screen itself, as a learner walking through the lesson finds it at
+  // the frame's start (row 25, with the prompt, aside); null when the walk did
+  // not get here. before_frame names the frame that drew it.
+  const vpc::Screen* screen_before = nullptr;
+  std::string before_frame;
 
   void begin_frame(const CheckedFrame& f, ScreenKind before);
   long first() const { return frame.first; }
@@ -107,8 +114,30 @@ class FrameCheck {
   // The block with the learner data at its longest put in and reflowed.
   CheckedBlock substituted(CheckedBlock b, int margin, int width);
   void image_at(int x, int y, const ImageSize& img, long record, const std::string& what);
+  // A frame that clears a window (cells from top_row, left_col to row 25,
+  // right_col; on the graphics screen, pixels from x0, y0 to the bottom right)
+  // and draws only there: what the screen before showed across the window's
+  // edge is cut (a breach for a question window, a warning for a graphics
+  // box); on the text screen, whole things outside the window stay in view, a
+  // warning. Nothing without the screen before.
+  void window_over_screen(int top_row, int left_col, int right_col, const std::string& what);
+  void box_over_graphics(int x0, int y0, const std::string& what);
+  // A block to be reflowed (the learner data at its longest is put in here)
+  // against the reflow's margin: a line that takes carried text after first
+  // margin - 1 characters that are not blanks is garbled (a breach); a
+  // paragraph whose lines, its wrapped text among them, do not all start in
+  // one column steps sideways (a warning). Wrapped text starts in column
+  // margin + 1.
+  void wrap_indents(CheckedBlock b, int margin, int width);
+  // The module reads nothing past record `end`: text after it up to the
+  // frame's end is never shown (a warning; the frame still plays).
+  void unread_after(long end, const std::string& why);
 
  private:
+  struct Window {
+    int x0, y0, x1, y1;  // inclusive, in cells or pixels
+  };
+  void over_screen(const Window& w, bool pixels, const std::string& what, bool cut_warns);
   bool ended_ = false;
 };
 

@@ -2,6 +2,8 @@
 #include "driver/progress.h"
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
@@ -77,10 +79,40 @@ std::string unescape(std::string_view s, std::string_view field) {
   return out;
 }
 
+// The web build's C++ library (libc++ 14) has no floating-point to_chars and
+// from_chars; there the C library does the same work: the shortest "%g"
+// form that reads back exactly, and strtof held to from_chars' grammar.
+#if defined(__cpp_lib_to_chars)
+bool read_float(std::string_view s, float& v) {
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+void append_float(std::string& out, float f) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, f);
+  out.append(buf, r.ptr);
+}
+#else
+bool read_float(std::string_view s, float& v) {
+  if (s.find_first_of(" \t\n\r\f\v+xX") != std::string_view::npos) return false;
+  const std::string text(s);
+  char* end = nullptr;
+  v = std::strtof(text.c_str(), &end);
+  return end == text.c_str() + text.size();
+}
+void append_float(std::string& out, float f) {
+  char buf[32];
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
+    if (std::strtof(buf, nullptr) == f) break;
+  }
+  out += buf;
+}
+#endif
+
 float number(std::string_view s, std::string_view field) {
   float v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size())
+  if (s.empty() || !read_float(s, v))
     throw std::runtime_error("the progress record's " + std::string(field) + " is not a number: \"" + std::string(s) +
                              "\"");
   return v;
@@ -100,9 +132,7 @@ std::string encode_progress(const Progress& p) {
     out += k.name;
     out += '=';
     if (const float* f = std::get_if<float>(v)) {
-      char buf[32];
-      const auto r = std::to_chars(buf, buf + sizeof buf, *f);
-      out.append(buf, r.ptr);
+      append_float(out, *f);
     } else if (const std::string* t = std::get_if<std::string>(v)) {
       escape(out, *t);
     } else if (const vpc::TextList* l = std::get_if<vpc::TextList>(v)) {

@@ -20,6 +20,17 @@ uint32_t graphics_rgb(const Screen& s, int value) {
   return kPalette16[base + bright];
 }
 
+bool screen_blinks(const Screen& s) {
+  if (s.mode() != Mode::text) return false;
+  const Cursor& c = s.cursor();
+  if (c.visible && c.start <= 7) return true;
+  const Page& page = s.page(s.visible_page());
+  for (int r = 0; r < kRows; ++r)
+    for (int col = 0; col < s.width(); ++col)
+      if (page[static_cast<size_t>(r)][static_cast<size_t>(col)].attr & 0x80) return true;
+  return false;
+}
+
 Frame render_screen(const Screen& s, bool blink_on, bool show_cursor) {
   Frame f;
   f.rgb.assign(static_cast<size_t>(f.width * f.height), 0);

@@ -32,6 +32,13 @@ struct Frame {
 // blink_on: whether blinking characters are shown in this frame; show_cursor:
 // whether the cursor is drawn (where it is visible and its start line is 0-7).
 Frame render_screen(const Screen& screen, bool blink_on = true, bool show_cursor = true);
+// Blinking characters change every 16 frames of the colour adapter (at 60
+// frames a second). The cursor blinks with them: the adapter's own cursor is
+// twice as fast, but every phase costs a whole frame in a front end.
+inline constexpr int kBlinkPhaseMs = 267;
+// Whether anything on the screen changes with the blink phases.
+bool screen_blinks(const Screen& screen);
+
 // The RGB colour of a graphics pixel value 0-3 with the screen's background and palette.
 uint32_t graphics_rgb(const Screen& screen, int value);
 

@@ -28,10 +28,18 @@ void check_gframe(FrameCheck& c) {
                 " in capitals",
             true);
   }
+  // Other layouts clear a box from the text's first cell (a little above and
+  // left of it) to the bottom right, and draw there only.
+  if (layout != "1" && layout != "2")
+    c.box_over_graphics(8 * col - 10, 8 * row - 9,
+                        "layout \"" + layout + "\" (its text box from row " + std::to_string(row) + ", column " +
+                            std::to_string(col) + ")");
   const bool wrap = c.frame.args[3] == "WRAP";
   CheckedBlock b = c.read(c.first(), LineForm::single);
+  c.unread_after(b.end, "gframe shows one block, up to its first \">\" line");
   const size_t width = static_cast<size_t>(40 - col);
   if (wrap) {
+    c.wrap_indents(b, 4, static_cast<int>(width));
     b = c.substituted(b, 4, static_cast<int>(width));
   } else {
     c.widths(b, width, "text");
@@ -51,6 +59,12 @@ void check_gframe(FrameCheck& c) {
         }
     }
   }
+  // The text box starts two pixels left of the text's column: from column 1
+  // or 2 it clears the page's own rule (x 10 and 12) below the text's row.
+  if ((layout == "1" || layout == "2") && col <= 2)
+    c.add(0, "the text box from column " + std::to_string(col) + " clears the left rule of the page below row " +
+                 std::to_string(row) + " (start the text in column 3 or further right)",
+          true);
   if (layout == "1") {
     if (!c.logo) {
       c.add(0, "layout \"1\" draws the logo, but the lesson has no valid logo image");

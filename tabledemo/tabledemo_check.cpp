@@ -22,6 +22,9 @@ void check_tabledemo(FrameCheck& c) {
     CheckedBlock a = c.read(c.first(), LineForm::pair_strict);
     c.ends(a, "the first block", true);
     CheckedBlock b = c.read(a.end + 1, LineForm::pair_strict);
+    c.wrap_indents(a, 1, 60);
+    c.wrap_indents(b, 1, 60);
+    c.unread_after(b.end, "layout 2 shows two blocks, each ended by \">\"");
     c.block_lines(c.substituted(a, 1, 60), 10, "the first block (after the reflow)", "on rows 16-25");
     c.block_lines(c.substituted(b, 1, 60), 7, "the second block (after the reflow)", "on rows 19-25");
   } else {

@@ -40,6 +40,14 @@ std::string slurp(const fs::path& file) {
   return ss.str();
 }
 
+void replace_in_file(const fs::path& file, const std::string& from, const std::string& to) {
+  std::string s = slurp(file);
+  const size_t at = s.find(from);
+  ASSERT_NE(at, std::string::npos) << file << ": no \"" << from << "\"";
+  s.replace(at, from.size(), to);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << s;
+}
+
 std::string records(const std::vector<std::string>& texts, size_t length) {
   std::string out;
   for (const auto& t : texts) {

@@ -29,6 +29,10 @@ class TempDir {
 // The whole content of a file ("" when it cannot be read).
 std::string slurp(const std::filesystem::path& file);
 
+// Replaces the first `from` in a file by `to`, as an author's editor saves
+// it; a test failure when `from` is not there.
+void replace_in_file(const std::filesystem::path& file, const std::string& from, const std::string& to);
+
 // A record file from texts: each is padded with spaces (or cut) to 40 bytes.
 std::string records(const std::vector<std::string>& texts, size_t length = 40);
 

@@ -16,6 +16,9 @@
 #include "platform/host_file.h"
 #include "tools/lesson_source.h"
 #include "tools/play_limits.h"
+#include "tools/walk.h"
+#include "play/play.h"
+#include "driver/driver.h"
 
 namespace fs = std::filesystem;
 
@@ -42,6 +45,37 @@ std::string CheckReport::text() const {
 }
 
 namespace {
+
+// The screen each frame finds, as a learner who walks straight through the
+// built lesson sees it when the frame's module starts; none where the walk
+// did not get (a lesson that stops early: its own findings say why).
+std::vector<std::optional<vpc::Screen>> walk_screens(const fs::path& dir) {
+  std::vector<std::optional<vpc::Screen>> screens;
+  try {
+    auto plan = std::make_shared<const LessonPlan>(load_lesson(dir));
+    screens.resize(plan->script.frames.size());
+    vpc::Machine m;
+    std::string running = kDriverProgram;
+    WalkFrontEnd walk(plan, m, running);
+    m.set_front_end(&walk);
+    vpc::ProgramTable table = lesson_table(plan, DriverOptions{default_learner(plan->script)});
+    const vpc::Program inner = *table.find(kDriverProgram);
+    table.add(kDriverProgram, [&](vpc::Machine& machine) {
+      try {
+        inner(machine);
+      } catch (const vpc::SwitchRequest& s) {
+        const long f = driver_frame(machine.block);
+        if (s.program != kEndProgram && f >= 0 && static_cast<size_t>(f) < screens.size() && !screens[static_cast<size_t>(f)])
+          screens[static_cast<size_t>(f)] = machine.screen;
+        throw;
+      }
+    });
+    run_lesson(table, m, &running);
+  } catch (const std::exception&) {
+  } catch (const vpc::StopRequest&) {
+  }
+  return screens;
+}
 
 struct Checker {
   fs::path dir;
@@ -126,7 +160,15 @@ struct Checker {
     return s;
   }
 
+  bool built_match = true;  // the built files are the sources' own, so a walk through them tells about the sources
+
   void built_files() {
+    const size_t before = report.findings.size();
+    struct Done {
+      Checker& c;
+      size_t before;
+      ~Done() { c.built_match = c.report.findings.size() == before; }
+    } done{*this, before};
     const fs::path dat = dir / kRecordFile, idx = dir / kIndexFile;
     std::string on_disk;
     try {
@@ -182,6 +224,28 @@ struct Checker {
     return c;
   }
 
+  // A sign-in question whose answer no frame shows asks the learner for nothing.
+  void unused_learner_fields() {
+    for (const auto& q : script.learner) {
+      const LearnerField* f = learner_field_named(q.field);
+      if (!f) continue;
+      bool shown = false;
+      std::string slots;
+      for (int k = 0; k < f->slots; ++k) {
+        shown = shown || check.slots_shown.count(f->slot + k);
+        slots += std::string(slots.empty() ? "" : " or ") + "&" + std::to_string(f->slot + k);
+      }
+      if (shown) continue;
+      Finding finding;
+      finding.file = script.file_name;
+      finding.line = q.line;
+      finding.message = "the sign-in asks for " + std::string(f->key) + " (\"" + q.prompt + "\"), but no frame shows it (" +
+                        slots + " where a persona frame has filled it)";
+      finding.warning = true;
+      report.findings.push_back(finding);
+    }
+  }
+
   void run() {
     check.dir = dir;
     check.status_texts = script.status_text;
@@ -200,6 +264,8 @@ struct Checker {
         check.longest[static_cast<size_t>(f.slot + i - 1)] = slot_texts(f, "M")[static_cast<size_t>(i - 1)];
     built_files();
     load_images();
+    const auto screens = built_match ? walk_screens(dir) : std::vector<std::optional<vpc::Screen>>{};
+    std::string drew;  // the last frame that drew on the screen
     ScreenKind screen = ScreenKind::text80;  // the sign-in screen, or a fresh machine
     for (size_t i = 0; i < script.frames.size(); ++i) {
       frame = &script.frames[i];
@@ -211,14 +277,18 @@ struct Checker {
             "the closing frame draws over the screen the frame before left, but a learner who quits reaches it from "
             "any frame; use a module that sets up its own screen");
       check.begin_frame(checked(*frame), screen);
+      check.screen_before = i < screens.size() && screens[i] ? &*screens[i] : nullptr;
+      check.before_frame = drew;
       try {
         if (spec.check) spec.check(check);
       } catch (const FrameFails& e) {
         add(e.record, "the frame fails here: " + e.message);
       }
       screen = own.value_or(screen);
+      if (spec.reads_lesson_file) drew = frame->name(i);
     }
     frame = nullptr;
+    unused_learner_fields();
   }
 };
 

@@ -17,10 +17,28 @@ namespace {
 
 const fs::path kDemo = fs::path(LPC_SOURCE_DIR) / "lessons" / "demo";
 
+// The demo passes. Its content still has the layout faults below, which the
+// layout checks name; each mended one leaves this list.
 TEST(Check, TheDemoLessonPasses) {
   const CheckReport r = check_lesson(kDemo);
   EXPECT_EQ(r.breaches(), 0u) << r.text();
-  EXPECT_EQ(r.warnings(), 0u) << r.text();
+  const std::vector<std::string> known = {
+      "\"welcome-2\" (gframe): warning: layout \"3\" (its text box from row 7, column 1) clears only its window",
+      "\"table-example\" (tabledemo), record 135: warning: the lines of this paragraph start in columns 1, 2",
+      "\"table-example\" (tabledemo), record 144: warning: the lines of this paragraph start in columns 1, 2",
+      "\"quiz-wide\" (choiceq): warning: the question window (from row 3, column 5) leaves row 1",
+      "\"colleague\" (gframe): warning: the text box from column 1 clears the left rule of the page below row 3",
+      "\"goodbye\" (gframe): warning: the text box from column 1 clears the left rule of the page below row 4",
+  };
+
+  std::string unknown;
+  for (const Finding& f : r.findings) {
+    bool listed = false;
+    for (const std::string& k : known) listed = listed || f.text().find(k) != std::string::npos;
+    if (!listed) unknown += f.text() + "\n";
+  }
+  EXPECT_EQ(unknown, "");
+  EXPECT_EQ(r.findings.size(), known.size()) << r.text();
 }
 
 // A lesson of the demo's data files, a script header and the given frames.
@@ -32,8 +50,10 @@ struct Lesson {
     const bool closing = frames_toml.find("closing") != std::string::npos;
     dir.write("lesson.toml", (header.empty() ? "status_text = ['Press SPACE']\n" : header) +
                                  "logo = 'logo.img'\n[[learner]]\nfield = 'a'\nmax = 16\n" + frames_toml +
-                                 (closing ? "" : "[[frame]]\nlabel = 'end'\nmodule = 'wframe'\n"));
-    dir.write("lesson.src", source + (closing ? "" : "@frame end\n@pairs\nBye\n>\n@single\n>\n>\n>\n"));
+                                 (closing ? "" : "[[frame]]\nmodule = 'persona'\n[[frame]]\nlabel = 'end'\n"
+                                                 "module = 'gframe'\nlayout = '2'\nargs = ['3', '3', '', 'WRAP']\n"));
+    // The closing page shows the learner's name, which the sign-in asks for.
+    dir.write("lesson.src", source + (closing ? "" : "@frame end\nBye, &2.\n>\n>\n>\n>\n"));
     build_lesson_file(dir.path() / "lesson.src", dir.path() / kRecordFile);
   }
 };
@@ -133,6 +153,21 @@ TEST(Check, BrokenLessonsAreReported) {
       {"gframe block past the line buffer", frame("g", "gframe", "layout = '2'\nargs = ['1', '3']"),
        "@frame g\n" + lines(86, "x"),
        "the frame fails here: Subscript out of range: the text block from record 1 has more than 85 lines", "g", 1},
+      {"yesnoq answer field beside no item", frame("y", "yesnoq"),
+       "@frame y\nQ\n" + lines(9, "") + "    one\n    two\n\n    three\n    four\n    five\n\n>\n>\n",
+       "the answer field on row 19 stands beside no item", "y", 11},
+      {"yesnoq item beside no field", frame("y", "yesnoq"),
+       "@frame y\nQ\n" + lines(9, "") + "    one\n    two\n    extra\n    three\n    four\n    five\n    six\n>\n>\n",
+       "the item on row 15 has no answer field beside it", "y", 13},
+      {"choiceq window cutting the panels", frame("p", "splitframe") + frame("q", "choiceq",
+                                                                            "layout = '1'\nargs = ['AB', 'A', '3', '5']"),
+       "@frame p\n" + lines(24, " x") + "@frame q\n@pairs\nOne?\n>\n",
+       "the question window (from row 3, column 5) clears only its window, which cuts through what frame \"p\" left",
+       "q", 0},
+      {"reflowed line carried after a line's first characters",
+       frame("g", "gframe", "layout = '1'\nargs = ['5', '3', '', 'WRAP']"),
+       "@frame g\n   " + std::string(28, 'a') + " bbbbbbbb\nddd more\n", "the reflow puts its end after \"ddd\"",
+       "g", 2},
       {"blank line in a reflowed text", frame("g", "gframe", "layout = '1'\nargs = ['5', '3', '', 'WRAP']"),
        "@frame g\nOne\n\nAnother line\n", "the blank line before this one is wider than the text (37 columns)", "g", 3},
   };
@@ -179,6 +214,19 @@ TEST(Check, WarningsDoNotFailTheLesson) {
        "window 1 line 6 is partly covered by window 2"},
       {"marker in a module without substitution", frame("w", "wframe"),
        "@frame w\n@pairs\nDear &2\n>\n@single\n>\n>\n>\n", "\"&2\" is shown as written"},
+      {"reflowed lines stepping right", frame("g", "gframe", "layout = '1'\nargs = ['5', '3', '', 'WRAP']"),
+       "@frame g\nFirst line\n   and its second\n",
+       "the lines of this paragraph start in columns 1, 4 of the text, so they step sideways"},
+      {"text box clearing the page's own rule", frame("g", "gframe", "layout = '2'\nargs = ['3', '2']"),
+       "@frame g\nText\n", "the text box from column 2 clears the left rule of the page below row 3"},
+      {"graphics box cutting the page's rule",
+       frame("p", "gframe", "layout = '2'\nargs = ['3', '3']") + frame("g", "gframe", "layout = '3'\nargs = ['7', '1']"),
+       "@frame p\nPage\n@frame g\nText\n",
+       "layout \"3\" (its text box from row 7, column 1) clears only its window, which cuts through what frame \"p\""},
+      {"question window leaving the table above it",
+       frame("t", "tabledemo", "layout = '1'") + frame("q", "choiceq", "layout = '1'\nargs = ['AB', 'A', '3', '5']"),
+       "@frame t\nText\n@frame q\n@pairs\nOne?\n>\n",
+       "the question window (from row 3, column 5) leaves row 1 of the screen frame \"t\" left in view"},
       // Found by fuzzing: layout 1's records had no record numbers, so this read past a vector.
       {"marker in tabledemo's layout 1", frame("t", "tabledemo", "layout = '1'"), "@frame t\nfirst\nDear &3\n",
        "\"&3\" is shown as written"},
@@ -194,6 +242,16 @@ TEST(Check, WarningsDoNotFailTheLesson) {
       EXPECT_NE(r.text().find("record 2: warning"), std::string::npos) << r.text();
     }
   }
+}
+
+TEST(Check, ASignInQuestionThatNoFrameShows) {
+  Lesson l(frame("w", "wframe", "closing = true"), "@frame w\n@pairs\nx\n>\n@single\n>\n>\n>\n");
+  const CheckReport r = check_lesson(l.dir.path());
+  EXPECT_EQ(r.breaches(), 0u) << r.text();
+  ASSERT_EQ(r.warnings(), 1u) << r.text();
+  EXPECT_EQ(fs::path(r.findings[0].file).filename(), "lesson.toml");
+  EXPECT_EQ(r.findings[0].line, 3);  // the [[learner]] table
+  EXPECT_NE(r.text().find("the sign-in asks for a (\"\"), but no frame shows it (&2"), std::string::npos) << r.text();
 }
 
 TEST(Check, FilesTheModulesLoad) {

@@ -31,6 +31,7 @@ void check_wframe(FrameCheck& c) {
     c.ends(b, name, w < 2);
     rn = b.end + 1;
   }
+  c.unread_after(rn - 1, "wframe shows a page and three windows, each block ended by \">\"");
   c.status_text(c.frame.status_index, 78, "status_index");
 }
 

@@ -11,9 +11,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -52,28 +52,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Blinking characters change every 16 frames of the colour adapter (at 60
-// frames a second). The cursor blinks with them: the adapter's own cursor is
-// twice as fast, but every phase costs a whole frame here.
-constexpr int kBlinkPhaseMs = 267;
-
 constexpr int kBeepHz = 800;
 constexpr int kBeepMs = 150;
 constexpr int kAudioRate = 44100;
 
 bool g_window_open = false;
-
-// Whether anything on the screen changes with the blink phases.
-bool blinks(const Screen& s) {
-  if (s.mode() != Mode::text) return false;
-  const Cursor& c = s.cursor();
-  if (c.visible && c.start <= 7) return true;
-  const Page& page = s.page(s.visible_page());
-  for (int r = 0; r < kRows; ++r)
-    for (int col = 0; col < s.width(); ++col)
-      if (page[static_cast<size_t>(r)][static_cast<size_t>(col)].attr & 0x80) return true;
-  return false;
-}
 
 // Whether an X window manager runs (it names itself on the root window). SDL
 // asks the window manager for full screen; without one the X window keeps
@@ -263,7 +246,7 @@ class SdlWindow final : public WindowFrontEnd {
   // blinks) or limit_ms (-1: no limit), then brings the window up to date.
   void sleep_until_event(const Screen& screen, int limit_ms) {
     int timeout = limit_ms;
-    if (blinks(screen)) timeout = timeout < 0 ? ms_to_next_phase() : std::min(timeout, ms_to_next_phase());
+    if (screen_blinks(screen)) timeout = timeout < 0 ? ms_to_next_phase() : std::min(timeout, ms_to_next_phase());
     if (notice_shown_) {
       const int left = static_cast<int>(
           std::chrono::duration_cast<std::chrono::milliseconds>(notice_until_ - Clock::now()).count() + 1);
@@ -405,7 +388,8 @@ class SdlWindow final : public WindowFrontEnd {
     out.rgb.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
     for (int y = 0; y < out.height; ++y)
       for (int x = 0; x < out.width; ++x)
-        out.rgb[static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)] = f.at(x / sx, y / sy);
+        out.rgb[static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)] =
+            f.at(x / sx, y / sy);
     return out;
   }
 
