@@ -16,6 +16,7 @@
 #include "platform/host_file.h"
 #include "platform/key_script.h"
 #include "play/play.h"
+#include "tools/export_scorm.h"
 #include "tools/export_web.h"
 
 namespace fs = std::filesystem;
@@ -206,18 +207,21 @@ int run_lesson_command(const std::vector<std::string>& args, const fs::path& exe
   shots.add_flag("--every-key", every_key, "Every changed screen at every key wait");
   const LearnerOptions shots_learner(shots);
 
-  fs::path export_out, export_lesson, export_player;
+  fs::path export_out, export_lesson, export_player, export_scorm;
+  std::string export_edition;
   bool export_single = false;
-  CLI::App& exporter =
-      command.add_subcommand("export", "A lesson as a web page: a folder for any static web server, or one HTML file",
-                             "lesson export --web OUT [--lesson DIR] [--single-file] [--player DIR]");
-  exporter.add_option("--web", export_out, "The folder to write (with --single-file: the HTML file)")
-      ->type_name("OUT")
-      ->required();
+  CLI::App& exporter = command.add_subcommand(
+      "export", "A lesson as a web page (a folder or one HTML file) or as a SCORM package for an LMS",
+      "lesson export --web OUT [--lesson DIR] [--single-file] [--player DIR]\n"
+      "       lesson export --scorm OUT.zip [--lesson DIR] [--edition 1.2|2004]");
+  exporter.add_option("--web", export_out, "The folder to write (with --single-file: the HTML file)")->type_name("OUT");
+  exporter.add_option("--scorm", export_scorm, "The SCORM package to write (a .zip)")->type_name("OUT.zip");
   exporter.add_option("--lesson", export_lesson, "The lesson folder (default: the demo lesson)")->type_name("DIR");
   exporter.add_flag("--single-file", export_single, "One self-contained HTML file that plays from disk");
   exporter.add_option("--player", export_player, "The built web player (default: the one beside lesson)")
       ->type_name("DIR");
+  exporter.add_option("--edition", export_edition, "The SCORM edition of the package (default 1.2)")
+      ->type_name("1.2|2004");
 
   CLI::App& help = command.add_subcommand("help", "Print this help", "lesson help");
 
@@ -225,6 +229,12 @@ int run_lesson_command(const std::vector<std::string>& args, const fs::path& exe
   const int parsed = command.parse(args, [&] {
     if (build.parsed() && !build_out.empty() && fs::is_directory(build_src))
       throw UsageError("a lesson folder takes no --out (lesson build DIR)");
+    if (exporter.parsed()) {
+      if (export_out.empty() == export_scorm.empty()) throw UsageError("export needs --web OUT or --scorm OUT.zip");
+      if (!export_scorm.empty() && (export_single || !export_player.empty()))
+        throw UsageError("--single-file and --player go with --web, not with --scorm");
+      if (!export_edition.empty() && export_scorm.empty()) throw UsageError("--edition goes with --scorm");
+    }
     if (shots.parsed()) learner = shots_learner.fields(shots);
     if (preview.parsed()) learner = preview_learner.fields(preview);
     if (command.chosen().get_name() != "lesson") return;
@@ -248,6 +258,12 @@ int run_lesson_command(const std::vector<std::string>& args, const fs::path& exe
   if (build.parsed()) return run_build_command(build_src, build_out);
   if (check.parsed()) return run_check_command(check_dir);
   if (shots.parsed()) return run_shots_command(shots_dir, shots_keys, shots_out, learner, every_key);
+  if (exporter.parsed() && !export_scorm.empty()) {
+    std::vector<std::string> scorm_args{"--scorm", export_scorm.string()};
+    if (!export_lesson.empty()) scorm_args.insert(scorm_args.end(), {"--lesson", export_lesson.string()});
+    if (!export_edition.empty()) scorm_args.insert(scorm_args.end(), {"--edition", export_edition});
+    return run_export_scorm_command(scorm_args, executable);
+  }
   if (exporter.parsed()) return run_export_command(export_out, export_lesson, export_single, export_player, executable);
   if (make_new.parsed()) return run_new_command(new_dir);
   if (preview.parsed()) {

@@ -99,6 +99,10 @@ TEST(LessonCommand, SubcommandUsageErrors) {
       {{"shots", kDemo.string(), "--out", "x", "--keys"}, "lesson shots: --keys needs a value\n"},
       {{"shots", kDemo.string(), "--keys", "k", "--out", "x", "--learner", "g=1"}, "lesson shots: --learner takes"},
       {{"check", "--colour"}, "lesson check: unknown option --colour\n"},
+      {{"export"}, "lesson export: export needs --web OUT or --scorm OUT.zip\n"},
+      {{"export", "--web", "a", "--scorm", "b.zip"}, "lesson export: export needs --web OUT or --scorm OUT.zip\n"},
+      {{"export", "--scorm", "b.zip", "--single-file"}, "lesson export: --single-file and --player go with --web"},
+      {{"export", "--web", "a", "--edition", "2004"}, "lesson export: --edition goes with --scorm\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());

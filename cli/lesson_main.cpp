@@ -10,5 +10,6 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) exe = std::filesystem::absolute(argv[0], ec);
-  return lesson::run_lesson_command(std::vector<std::string>(argv + 1, argv + argc), exe);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  return lesson::run_lesson_command(args, exe);
 }

@@ -30,6 +30,7 @@ class Driver {
       : plan_(std::move(plan)), options_(std::move(options)) {}
 
   void operator()(vpc::Machine& m) const {
+    stop_watching(m);  // the frame that watched has ended
     if (!frame_field(m.block)) {
       std::optional<Progress> resume = options_.resume;
       if (resume) {
@@ -115,25 +116,34 @@ class Driver {
     b.return_program = kDriverProgram;
     b.pause_code = 0;
 
+    // A given text is held to the length the sign-in would let the learner
+    // type: the frames are laid out for that (an LMS may give a long name).
+    std::map<std::string, std::string> given_fields = options_.learner;
+    for (const auto& q : script.learner) {
+      auto g = given_fields.find(q.field);
+      if (g != given_fields.end() && q.choices.empty() && q.max_length > 0 &&
+          g->second.size() > static_cast<size_t>(q.max_length))
+        g->second.resize(static_cast<size_t>(q.max_length));
+    }
     std::vector<LearnerQuestion> ask;
     for (const auto& q : script.learner) {
-      auto given = options_.learner.find(q.field);
+      auto given = given_fields.find(q.field);
       if (resume) {
-        if (!resume->block.find(q.field) && given == options_.learner.end())
+        if (!resume->block.find(q.field) && given == given_fields.end())
           throw LessonError("the progress record lacks the learner's " + q.field);
-      } else if (given == options_.learner.end()) {
+      } else if (given == given_fields.end()) {
         ask.push_back(q);
       } else {
         set_learner(b, q.field, given->second);
       }
     }
-    for (const auto& [field, text] : options_.learner) set_learner(b, field, text);
+    for (const auto& [field, text] : given_fields) set_learner(b, field, text);
     // A name given beforehand: the offer (or the notice) comes before any question.
     std::string notice;
     bool sign_in_shown = false;
     if (!resume && options_.saved_place) {
-      auto name = options_.learner.find(kLearnerNameField);
-      if (name != options_.learner.end()) {
+      auto name = given_fields.find(kLearnerNameField);
+      if (name != given_fields.end()) {
         if (offer_saved_place(m, name->second, resume, &notice, &sign_in_shown)) ask.clear();
       }
     }
@@ -241,6 +251,7 @@ class Driver {
     if (i == plan_->script.closing) {
       if (float* runs = closing_field(m.block)) *runs += 1;
     }
+    if (options_.on_answer) watch_answers(m, static_cast<long>(i), f.label, f.module, options_.on_answer);
     m.switch_program(f.module);
   }
 

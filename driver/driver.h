@@ -15,6 +15,7 @@
 #include <string>
 
 #include "common/protocol.h"
+#include "driver/answer_watch.h"
 #include "driver/lesson_plan.h"
 #include "driver/progress.h"
 #include "platform/host.h"
@@ -43,6 +44,9 @@ struct DriverOptions {
   // learner_f, learner_sex), in code page 437; the sign-in screen asks only
   // for the fields of the script that are not given here.
   std::map<std::string, std::string> learner;
+  // Called for every answer the learner gives in a question frame (choiceq,
+  // yesnoq), as the frame accepts it; the frames behave the same without it.
+  AnswerHandler on_answer;
   // Called at every frame boundary with the learner's place: the frame to
   // start next and the block at that moment. After Q the place is the frame
   // that would have come next, not the closing frame, so that a learner who

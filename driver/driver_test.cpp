@@ -284,6 +284,25 @@ module = "wframe"
   EXPECT_EQ(f.m.screen.row_text(0, 11).find("Product"), std::string::npos);
 }
 
+// An LMS gives names of any length; the frames are laid out for what the
+// sign-in lets a learner type.
+TEST(Driver, AGivenTextIsHeldToItsFieldsLength) {
+  Fixture f(R"(
+title = "T"
+[[learner]]
+field = "a"
+prompt = "Name"
+max = 5
+[[frame]]
+label = "a"
+module = "wframe"
+)");
+  f.play(DriverOptions{{{"learner_a", "Maximiliane"}, {"learner_c", "not asked, kept whole"}}});
+  ASSERT_EQ(f.started.size(), 1u);
+  EXPECT_EQ(Fixture::text(f.started[0].block, "learner_a"), "Maxim");
+  EXPECT_EQ(Fixture::text(f.started[0].block, "learner_c"), "not asked, kept whole");
+}
+
 TEST(Driver, ReportsEveryFrameBoundaryAndResumesThere) {
   Fixture f(kThreeFrames, "Sam{Enter}");
   f.act["persona"] = [](SharedBlock& b, vpc::Machine&) { b.slot(5) = "from persona"; };

@@ -64,6 +64,12 @@ std::string Keyboard::poll_key(const Screen& screen) {
 }
 
 char Keyboard::wait_key(const Screen& screen) {
+  const char c = take_waited(screen);
+  if (on_waited_) on_waited_(c);
+  return c;
+}
+
+char Keyboard::take_waited(const Screen& screen) {
   empty_polls_ = 0;
   if (pending_scan_) {
     const char c = static_cast<char>(*pending_scan_);

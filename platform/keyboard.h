@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -65,6 +66,11 @@ class Keyboard {
   char wait_key(const Screen& screen);
   // Takes every key that is waiting now, without waiting for more.
   void discard_keys();
+  // Sees every character that wait_key delivers, after it is taken and before
+  // the program has it (an extended key as 0, then its scan code): the lesson
+  // driver reads the learner's answers this way without the frame knowing.
+  // Keys that are discarded or polled are not shown to it.
+  void set_wait_observer(std::function<void(char)> observer) { on_waited_ = std::move(observer); }
 
   void set_source(KeySource* source) { source_ = source; }
   KeySource* source() const { return source_; }
@@ -84,12 +90,14 @@ class Keyboard {
 
  private:
   void wait_for_key(const Screen& screen);
+  char take_waited(const Screen& screen);
   Key take();
   std::deque<Key> queue_;
   std::optional<uint8_t> pending_scan_;  // second half of an extended key
   std::array<std::string, 10> key_texts_{};
   int empty_polls_ = 0;
   KeySource* source_ = nullptr;
+  std::function<void(char)> on_waited_;
 };
 
 }  // namespace vpc

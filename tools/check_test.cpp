@@ -17,28 +17,12 @@ namespace {
 
 const fs::path kDemo = fs::path(LPC_SOURCE_DIR) / "lessons" / "demo";
 
-// The demo passes. Its content still has the layout faults below, which the
-// layout checks name; each mended one leaves this list.
+// The demo passes with no breach and no warning: every page shows what it
+// means to, so a warning that an edit brings in shows here.
 TEST(Check, TheDemoLessonPasses) {
   const CheckReport r = check_lesson(kDemo);
   EXPECT_EQ(r.breaches(), 0u) << r.text();
-  const std::vector<std::string> known = {
-      "\"welcome-2\" (gframe): warning: layout \"3\" (its text box from row 7, column 1) clears only its window",
-      "\"table-example\" (tabledemo), record 135: warning: the lines of this paragraph start in columns 1, 2",
-      "\"table-example\" (tabledemo), record 144: warning: the lines of this paragraph start in columns 1, 2",
-      "\"quiz-wide\" (choiceq): warning: the question window (from row 3, column 5) leaves row 1",
-      "\"colleague\" (gframe): warning: the text box from column 1 clears the left rule of the page below row 3",
-      "\"goodbye\" (gframe): warning: the text box from column 1 clears the left rule of the page below row 4",
-  };
-
-  std::string unknown;
-  for (const Finding& f : r.findings) {
-    bool listed = false;
-    for (const std::string& k : known) listed = listed || f.text().find(k) != std::string::npos;
-    if (!listed) unknown += f.text() + "\n";
-  }
-  EXPECT_EQ(unknown, "");
-  EXPECT_EQ(r.findings.size(), known.size()) << r.text();
+  EXPECT_TRUE(r.findings.empty()) << r.text();
 }
 
 // A lesson of the demo's data files, a script header and the given frames.

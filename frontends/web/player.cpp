@@ -196,6 +196,11 @@ std::string to_cp437(const std::string& field, const std::string& utf8) {
   return *bytes;
 }
 
+// The frame that the last frame boundary named: the closing frame there
+// means the lesson was seen to its end (after Q it names the frame that would
+// have come next).
+long g_last_boundary = -1;
+
 // The run's options from the page (JSON): the learner fields given, and an
 // encoded progress record to resume from. A record that cannot be used is
 // told to the page in one line and the lesson starts from its beginning.
@@ -220,7 +225,22 @@ lesson::DriverOptions driver_options(const std::string& options_json, const less
     if (!o.resume)
       event("notice", "The saved place could not be used (" + why + "); the lesson starts from the beginning.");
   }
-  o.on_frame_boundary = [](const lesson::Progress& p) { event("progress", lesson::encode_progress(p)); };
+  g_last_boundary = -1;
+  o.on_frame_boundary = [](const lesson::Progress& p) {
+    g_last_boundary = p.frame;
+    event("progress", lesson::encode_progress(p));
+  };
+  // Each answer of a question frame goes to the page as it is given.
+  o.on_answer = [](const lesson::Answer& a) {
+    const nlohmann::json j = {{"frame", a.frame},
+                              {"label", a.label},
+                              {"module", a.module},
+                              {"number", a.number},
+                              {"question", vpc::cp437::to_utf8(a.question)},
+                              {"given", vpc::cp437::to_utf8(a.given)},
+                              {"expected", vpc::cp437::to_utf8(a.expected)}};
+    event("answer", j.dump());
+  };
   return o;
 }
 
@@ -262,7 +282,7 @@ EMSCRIPTEN_KEEPALIVE int lpc_run(const char* folder, const char* options_json) {
         if (s.program != lesson::kEndProgram && !closing_told &&
             lesson::driver_frame(machine.block) == static_cast<long>(plan->script.closing)) {
           closing_told = true;
-          event("closing");
+          event("closing", g_last_boundary == static_cast<long>(plan->script.closing) ? "seen" : "left");
         }
         throw;
       }

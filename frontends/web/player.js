@@ -10,7 +10,7 @@
 //       playerBase: where lesson-pc.wasm is ("" : beside the page)
 //       learner:   { learner_a: "Sam", ... }   given learner fields: the sign-in asks only the rest
 //       resume:    an encoded progress record to continue from
-//       onProgress(text), onAnswer(answer), onClosing(), onEnd(), onNotice(text)
+//       onProgress(text), onAnswer(answer), onClosing({ seenToEnd }), onEnd(), onNotice(text)
 //     The player has .finished, a promise of the run's status (0: the lesson ended).
 //
 // The page dispatches a "lessonwait" event (bubbling, detail { waits, dump })
@@ -317,7 +317,8 @@
           this.stage.setAttribute('aria-label', 'Lesson screen: ' + detail);
         }
       } else if (name === 'closing') {
-        if (o.onClosing) o.onClosing();
+        // seenToEnd is false when the learner left with Q and the closing frame follows.
+        if (o.onClosing) o.onClosing({ seenToEnd: detail === 'seen' });
       } else if (name === 'end') {
         if (o.onEnd) o.onEnd();
       } else if (name === 'fault' || name === 'notice') {
