@@ -15,6 +15,7 @@
 #include "play/play.h"
 #include "driver/lesson_plan.h"
 #include "platform/cp437.h"
+#include "platform/host_file.h"
 #include "tools/export_web.h"
 #include "tools/zip_writer.h"
 
@@ -39,13 +40,7 @@ std::string xml_escaped(const std::string& text) {
   return out;
 }
 
-std::string read_whole(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (!in && !in.eof()) throw std::runtime_error(file.string() + ": cannot be read");
-  return s.str();
-}
+std::string read_whole(const fs::path& file) { return vpc::read_whole_file(file, vpc::kExportFileLimit); }
 
 }  // namespace
 
@@ -137,21 +132,7 @@ ScormPackage write_scorm_package(const fs::path& site, const fs::path& out_zip, 
   entries.insert(entries.begin(), {"imsmanifest.xml", scorm_manifest(edition, title, launch, names)});
 
   const std::string zip = zip_archive(entries);
-  const fs::path temp = out_zip.string() + ".part";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(zip.data(), static_cast<std::streamsize>(zip.size()));
-    out.close();
-    if (!out) {
-      fs::remove(temp, ec);
-      throw std::runtime_error(out_zip.string() + ": cannot be written");
-    }
-  }
-  fs::rename(temp, out_zip, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    throw std::runtime_error(out_zip.string() + ": cannot be written");
-  }
+  vpc::write_whole_file(out_zip, zip);
   ScormPackage p;
   p.files.push_back("imsmanifest.xml");
   p.files.insert(p.files.end(), names.begin(), names.end());
@@ -181,9 +162,7 @@ void add_lms_bridge(const fs::path& player, const fs::path& site) {
   replace_once(html, "<script src=\"player.js\"></script>",
                "<script src=\"player.js\"></script>\n<script src=\"lms.js\"></script>");
   replace_once(html, "LessonPlayer.start(", "LessonLms.start(");
-  std::ofstream out(site / kLaunch, std::ios::binary | std::ios::trunc);
-  out << html;
-  if (!out) throw std::runtime_error((site / kLaunch).string() + ": cannot be written");
+  vpc::write_whole_file(site / kLaunch, html);
 }
 
 // A folder of our own under the system's temp folder, gone with the object.
