@@ -7,7 +7,7 @@
 #   full text screen and a state file of 10,000 driver fields (Google
 #   Benchmark), and the exception that ends a program.
 # Usage: bench/process.sh [BUILD_DIR]   (default build-release, a release build)
-# Needs hyperfine (scripts/setup installs it). Whole-process times are medians
+# Needs hyperfine and GNU time (scripts/setup installs them). Whole-process times are medians
 # of ROUNDS (default 5) interleaved rounds of RUNS (default 100) runs each, so
 # that the load of a shared machine falls on every command alike.
 set -euo pipefail
@@ -20,6 +20,7 @@ for exe in persona lesson lpc_bench lpc_switch_cost lpc_switch_cost_shared; do
   [ -x "$bin/$exe" ] || { echo "bench/process.sh: $bin/$exe is missing; build the release preset first" >&2; exit 2; }
 done
 command -v hyperfine >/dev/null || { echo "bench/process.sh: hyperfine is missing (scripts/setup)" >&2; exit 2; }
+[ -x /usr/bin/time ] || { echo "bench/process.sh: /usr/bin/time (GNU time) is missing (scripts/setup)" >&2; exit 2; }
 
 work=$(mktemp -d)
 shm=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)

@@ -25,8 +25,9 @@ namespace {
 constexpr int kOk = 0, kFound = 1;
 
 void report_build(const fs::path& src, const fs::path& out, const CompiledLesson& l) {
-  std::printf("%s: %zu records, %zu frames -> %s\n", src.string().c_str(), l.records.size(), l.index.frames.size(),
-              out.string().c_str());
+  const size_t frames = l.index.frames.size();
+  std::printf("%s: %zu records, %zu frame%s -> %s\n", src.string().c_str(), l.records.size(), frames,
+              frames == 1 ? "" : "s", out.string().c_str());
 }
 
 }  // namespace

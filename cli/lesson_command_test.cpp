@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
+
 #include "cli/exit_status.h"
 #include "cli/options.h"
+#include "cli/program_command.h"
 #include "driver/lesson_plan.h"
 #include "play/play.h"
 #include "tests/testkit.h"
@@ -79,6 +83,51 @@ TEST(LessonCommand, HelpAndVersion) {
     EXPECT_EQ(status, kExitSwitched);
     EXPECT_NE(out.find(c.shows), std::string::npos) << out;
   }
+}
+
+// The man pages name every option that --help shows, and lesson(1) every
+// subcommand: an option added to a command without its page fails here.
+TEST(ManPages, NameEveryOptionOfTheHelp) {
+  const auto options_in = [](const std::string& text) {
+    std::set<std::string> found;
+    const std::regex option("--[a-z][a-z-]*");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it)
+      found.insert(it->str());
+    return found;
+  };
+  // The page as man shows it: roff's "\-" is a minus.
+  const auto page = [](const std::string& name) {
+    return std::regex_replace(testkit::slurp(fs::path(LPC_SOURCE_DIR) / "docs" / "man" / name), std::regex(R"(\\-)"),
+                              "-");
+  };
+  const auto help_of = [](auto run) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run(), kExitSwitched);
+    return testing::internal::GetCapturedStdout();
+  };
+
+  const std::string lesson_page = page("lesson.1");
+  const std::string top = help_of([] { return run_lesson_command({"--help"}, "/nowhere/bin/lesson"); });
+  const std::regex subcommand_line("\n  ([a-z]+) ");
+  std::vector<std::string> subcommands;
+  for (auto it = std::sregex_iterator(top.begin(), top.end(), subcommand_line); it != std::sregex_iterator(); ++it)
+    if ((*it)[1] != "help") subcommands.push_back((*it)[1]);
+  ASSERT_GE(subcommands.size(), 6u) << top;
+  for (const std::string& sub : subcommands) {
+    SCOPED_TRACE(sub);
+    EXPECT_NE(lesson_page.find("lesson " + sub), std::string::npos) << "not in the synopsis of lesson(1)";
+    const std::string help = help_of([&] { return run_lesson_command({sub, "--help"}, "/nowhere/bin/lesson"); });
+    for (const std::string& o : options_in(help)) EXPECT_NE(lesson_page.find(o), std::string::npos) << o;
+  }
+  for (const std::string& o : options_in(top)) EXPECT_NE(lesson_page.find(o), std::string::npos) << o;
+
+  vpc::ProgramTable programs;
+  programs.add("p", [](vpc::Machine&) {});
+  const std::string program_page = page("lesson-program.1");
+  const std::string program_help = help_of([&] { return run_program_executable(programs, "p", {"--help"}); });
+  ASSERT_NE(program_help.find("--state"), std::string::npos) << program_help;
+  for (const std::string& o : options_in(program_help))
+    EXPECT_NE(program_page.find(o), std::string::npos) << o << " is not in lesson-program(1)";
 }
 
 // Bad usage of a subcommand: status 2, named after the subcommand, with its synopsis.

@@ -438,7 +438,8 @@ TEST(FaultTable, ShotsRefuseTheLessonFolderAsTheirFolder) {
   const Result r = run("lesson", "shots " + lesson.string() + " --keys " + (lesson / "demo-keys.txt").string() +
                                      " --out " + lesson.string() + "/.");
   EXPECT_EQ(r.status, 2) << r.err;
-  EXPECT_NE(r.err.find("the shots folder would replace the lesson folder"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("the shots folder would replace the lesson folder; give another folder"), std::string::npos)
+      << r.err;
   EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(lesson), fs::directory_iterator())), files);
 }
 

@@ -111,11 +111,27 @@ std::string scorm_manifest(ScormEdition edition, const std::string& title, const
   return x.str();
 }
 
+// A zip that this export wrote: its first entry is the manifest.
+bool is_earlier_package(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  char head[30 + 15] = {};
+  if (!in.read(head, sizeof head)) return false;
+  const auto byte = [&](int i) { return static_cast<unsigned char>(head[i]); };
+  return std::string(head, 4) == std::string("PK\x03\x04", 4) && (byte(26) | byte(27) << 8) == 15 &&
+         std::string(head + 30, 15) == "imsmanifest.xml";
+}
+
 ScormPackage write_scorm_package(const fs::path& site, const fs::path& out_zip, const std::string& title,
                                  ScormEdition edition, const std::string& launch) {
+  // Like the web export, only an earlier package is replaced: a zip of the
+  // user's own under that name is not lost to a typing slip.
+  std::error_code ec;
+  if (fs::is_regular_file(out_zip, ec) && !is_earlier_package(out_zip))
+    throw std::runtime_error(out_zip.string() +
+                             ": exists and is not a package that lesson export wrote; not overwritten");
+  vpc::check_replaceable(out_zip);
   std::vector<ZipEntry> entries;
   std::vector<std::string> names;
-  std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(site, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     if (it->is_directory()) continue;

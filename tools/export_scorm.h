@@ -32,9 +32,10 @@ struct ScormPackage {
 };
 
 // Zips every file under site (a finished web export with its launch page)
-// with the manifest into out_zip. The zip is written beside out_zip first and
-// moved into place, so a failed export leaves no half package. Errors are
-// std::runtime_error naming the file.
+// with the manifest into out_zip, through the one writer (platform/host_file.h),
+// so a failed export leaves no half package. An existing out_zip is replaced
+// only when it is an earlier package (its first entry the manifest). Errors
+// are std::runtime_error (vpc::HostFileError among them) naming the file.
 ScormPackage write_scorm_package(const std::filesystem::path& site, const std::filesystem::path& out_zip,
                                  const std::string& title, ScormEdition edition, const std::string& launch);
 

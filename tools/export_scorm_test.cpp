@@ -122,6 +122,38 @@ TEST(ScormExport, AMissingLaunchPageIsAnErrorAndLeavesNoZip) {
   EXPECT_FALSE(fs::exists(out));
 }
 
+// An earlier package is replaced; a file of the user's own under the name, or
+// a folder, stays as it was.
+TEST(ScormExport, OnlyAnEarlierPackageIsReplaced) {
+  testkit::TempDir t;
+  t.write("site/index.html", "<html></html>");
+  const fs::path site = t.path() / "site", out = t.path() / "pkg.zip";
+  write_scorm_package(site, out, "One", ScormEdition::v1_2, "index.html");
+  write_scorm_package(site, out, "Two", ScormEdition::v2004, "index.html");
+  EXPECT_NE(unzip(testkit::slurp(out)).at("imsmanifest.xml").find("<title>Two</title>"), std::string::npos);
+
+  const std::string others_zip = zip_archive({{"notes.txt", "mine"}});
+  const std::pair<std::string, std::string> kept[] = {
+      {"mine.zip", "my own notes"}, {"others.zip", others_zip}, {"empty.zip", ""}};
+  for (const auto& [name, content] : kept) {
+    SCOPED_TRACE(name);
+    t.write(name, content);
+    try {
+      write_scorm_package(site, t.path() / name, "T", ScormEdition::v1_2, "index.html");
+      FAIL() << "overwritten";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("is not a package that lesson export wrote; not overwritten"),
+                std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(testkit::slurp(t.path() / name), content);
+  }
+  fs::create_directory(t.path() / "folder.zip");
+  EXPECT_THROW(write_scorm_package(site, t.path() / "folder.zip", "T", ScormEdition::v1_2, "index.html"),
+               std::runtime_error);
+  EXPECT_TRUE(fs::is_empty(t.path() / "folder.zip"));
+}
+
 TEST(ScormExport, BadUsageIsExitTwoAndWritesNothing) {
   testkit::TempDir t;
   const std::string zip = (t.path() / "p.zip").string();

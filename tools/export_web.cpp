@@ -244,8 +244,11 @@ int run_export_command(const fs::path& out, const fs::path& lesson_dir_given, bo
       std::printf("%s: %zu bytes written; open it in a browser (it plays from disk)\n", r.page.string().c_str(),
                   r.bytes);
     else
-      std::printf("%s: %zu bytes written; serve the folder, for example: python3 -m http.server -d %s 8000\n",
-                  r.page.string().c_str(), r.bytes, r.page.parent_path().string().c_str());
+      // The count is the whole folder's, not the page's alone.
+      std::printf("%s: %zu bytes written in %s and the files beside it; serve the folder, for example: "
+                  "python3 -m http.server -d %s 8000\n",
+                  r.page.parent_path().string().c_str(), r.bytes, r.page.filename().string().c_str(),
+                  r.page.parent_path().string().c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "lesson export: %s\n", e.what());
     return 1;
