@@ -61,7 +61,8 @@ FrameIndex FrameIndex::parse(std::string_view text, const std::string& file_name
         (fields >> extra) || e.first < 1 || e.last < e.first) {
       throw LessonError(where(file_name, n, "expected \"LABEL FIRST LAST SOURCE_LINE\", found \"" + line + "\""));
     }
-    if (!labels.insert(e.label).second) throw LessonError(where(file_name, n, "frame \"" + e.label + "\" is listed twice"));
+    if (!labels.insert(e.label).second)
+      throw LessonError(where(file_name, n, "frame \"" + e.label + "\" is listed twice"));
     index.frames.push_back(e);
   }
   return index;

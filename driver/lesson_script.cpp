@@ -95,9 +95,74 @@ std::string file_name_in_folder(const Reader& r, const toml::node& v, const std:
   return name;
 }
 
+// The TOML library (3.3) classifies some non-ASCII characters by a table
+// that runs into "unreachable" code: outside a text or a comment, and right
+// after a line-ending backslash in a multi-line text. Neither place may hold
+// such a character in valid TOML anyway, so they are refused here, in words,
+// before the library sees them.
+void refuse_what_the_toml_reader_cannot_classify(std::string_view t, const std::string& file_name) {
+  enum class In { code, comment, basic, literal, ml_basic, ml_literal } in = In::code;
+  long line = 1;
+  auto starts = [&](size_t i, const char* three) { return t.substr(i, 3) == three; };
+  for (size_t i = 0; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c == '\n') ++line;
+    switch (in) {
+      case In::code:
+        if (static_cast<unsigned char>(c) >= 0x80)
+          throw LessonError(
+              where(file_name, line,
+                    "a character that is not ASCII outside a text or a comment (byte " + std::to_string(i + 1) + ")"));
+        if (c == '#') in = In::comment;
+        if (c == '"') in = starts(i, "\"\"\"") ? (i += 2, In::ml_basic) : In::basic;
+        if (c == '\'') in = starts(i, "'''") ? (i += 2, In::ml_literal) : In::literal;
+        break;
+      case In::comment:
+        if (c == '\n') in = In::code;
+        break;
+      case In::basic:
+        if (c == '\\') ++i;
+        if (c == '"' || c == '\n') in = In::code;
+        break;
+      case In::literal:
+        if (c == '\'' || c == '\n') in = In::code;
+        break;
+      case In::ml_basic:
+        if (c == '\\') {
+          size_t k = i + 1;
+          while (k < t.size() && (t[k] == ' ' || t[k] == '\t')) ++k;
+          if (k < t.size() && (t[k] == '\n' || t[k] == '\r')) {
+            while (k < t.size() && (t[k] == ' ' || t[k] == '\t' || t[k] == '\n' || t[k] == '\r')) {
+              if (t[k] == '\n') ++line;
+              ++k;
+            }
+            if (k < t.size() && static_cast<unsigned char>(t[k]) >= 0x80)
+              throw LessonError(where(file_name, line,
+                                      "a line-ending backslash in a multi-line text is followed by a character that "
+                                      "is not ASCII; put the character on the line of the backslash"));
+            i = k - 1;
+          } else {
+            ++i;
+          }
+        } else if (starts(i, "\"\"\"")) {
+          i += 2;
+          in = In::code;
+        }
+        break;
+      case In::ml_literal:
+        if (starts(i, "'''")) {
+          i += 2;
+          in = In::code;
+        }
+        break;
+    }
+  }
+}
+
 }  // namespace
 
 LessonScript parse_lesson_script(std::string_view toml_text, const std::string& file_name) {
+  refuse_what_the_toml_reader_cannot_classify(toml_text, file_name);
   toml::table root;
   try {
     root = toml::parse(toml_text, file_name);

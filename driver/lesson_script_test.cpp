@@ -128,6 +128,11 @@ TEST(LessonScript, ErrorsNameFileAndLine) {
       {"learner field", "[[learner]]\nfield = 'g'\n[[frame]]\nmodule = 'persona'\n", "s.toml:2: field must be one of"},
       {"learner twice", "[[learner]]\nfield = 'a'\n[[learner]]\nfield = 'a'\n[[frame]]\nmodule = 'persona'\n",
        "s.toml:3: learner field a is asked twice"},
+      // Where the TOML library would run into its "unreachable" code (found by fuzzing).
+      {"not ASCII outside a text", "title = 'x'\n\xC3\xA9 = 1\n", "s.toml:2: a character that is not ASCII outside"},
+      {"a combining mark alone", "\xCC\xAA", "s.toml:1: a character that is not ASCII outside"},
+      {"not ASCII after a line-ending backslash", "title = \"\"\"\\\n\xC2\xA7\"\"\"\n",
+       "s.toml:2: a line-ending backslash in a multi-line text is followed by a character that is not ASCII"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,6 +143,17 @@ TEST(LessonScript, ErrorsNameFileAndLine) {
       EXPECT_EQ(std::string(e.what()).rfind(c.expected, 0), 0u) << e.what();
     }
   }
+}
+
+// Texts and comments keep every code page 437 character.
+TEST(LessonScript, TextsAndCommentsMayHoldAnyCharacter) {
+  const LessonScript s = parse_lesson_script(
+      "# caf\xC3\xA9 \xE2\x96\x91\ntitle = \"Caf\xC3\xA9 \\\"\xC3\xA9\\\"\"  # \xC3\xA9\n"
+      "prompt_text = '\xC3\xA9'\n[[frame]]\nmodule = 'persona'\nargs = [\"\"\"\n\xC3\xA9\"\"\", '''\xC3\xA9''']\n",
+      "s.toml");
+  EXPECT_EQ(s.title, "Caf\x82 \"\x82\"");
+  EXPECT_EQ(s.frames.at(0).args[0], "\x82");
+  EXPECT_EQ(s.frames.at(0).args[1], "\x82");
 }
 
 TEST(LessonScript, UnknownLabelIsNamedWithItsLine) {

@@ -91,7 +91,8 @@ PlaceKeeping use_saved_places(DriverOptions& options, const LessonPlan& plan, co
   if (!fresh) {
     options.saved_place = [folder, lesson, notices](const std::string& name) {
       SavedPlace saved = read_saved_place(saved_place_file(folder, lesson, name));
-      if (!saved.notice.empty()) notices->push_back(saved_place_file(folder, lesson, name).string() + ": " + saved.notice);
+      if (!saved.notice.empty())
+        notices->push_back(saved_place_file(folder, lesson, name).string() + ": " + saved.notice);
       return saved;
     };
   }

@@ -5,9 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "common/shared_block.h"
 #include "platform/error.h"

@@ -26,9 +26,9 @@ std::string what_it_is(mode_t mode) {
 }
 
 [[noreturn]] void fail_errno(const fs::path& file, const std::string& doing, int err) {
-  const Kind kind = err == ENOENT || err == ENOTDIR ? Kind::missing
+  const Kind kind = err == ENOENT || err == ENOTDIR                 ? Kind::missing
                     : err == EACCES || err == EPERM || err == EROFS ? Kind::denied
-                                                                     : Kind::io;
+                                                                    : Kind::io;
   throw HostFileError(kind, file.string(), doing + " (" + std::strerror(err) + ")");
 }
 
@@ -84,13 +84,15 @@ std::string read_whole_file(const fs::path& file, size_t limit) {
   if (in.fd < 0) {
     const int err = errno;
     if (err == ENOENT) throw HostFileError(Kind::missing, file.string(), "cannot be read: no such file");
-    if (err == EACCES || err == EPERM) throw HostFileError(Kind::denied, file.string(), "cannot be read: permission denied");
+    if (err == EACCES || err == EPERM)
+      throw HostFileError(Kind::denied, file.string(), "cannot be read: permission denied");
     fail_errno(file, "cannot be opened", err);
   }
   struct stat st {};
   if (::fstat(in.fd, &st) != 0) fail_errno(file, "cannot be read", errno);
   if (!S_ISREG(st.st_mode))
-    throw HostFileError(Kind::not_regular, file.string(), "cannot be read: it is " + what_it_is(st.st_mode) + ", not a regular file");
+    throw HostFileError(Kind::not_regular, file.string(),
+                        "cannot be read: it is " + what_it_is(st.st_mode) + ", not a regular file");
   auto too_large = [&] {
     throw HostFileError(Kind::too_large, file.string(),
                         "is larger than " + std::to_string(limit) + " bytes, the limit for a file of its kind");
@@ -198,7 +200,8 @@ bool same_file(const fs::path& a, const fs::path& b) {
   const fs::path ca = fs::weakly_canonical(fs::absolute(a, ea), ea);
   const fs::path cb = fs::weakly_canonical(fs::absolute(b, eb), eb);
   if (!ea && !eb && ca == cb) return true;
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
@@ -212,7 +215,7 @@ void refuse_clobbering(const std::vector<NamedFile>& outputs, const std::vector<
       if (!in.path.empty() && same_file(out.path, in.path))
         throw HostFileError(Kind::clash, out.path.string(),
                             out.role + " would replace " + in.role + "; give another " +
-                                (out.role.ends_with("folder") ? "folder" : "file"));
+                                (fs::is_directory(in.path) ? "folder" : "file"));
     for (size_t k = 0; k < i; ++k)
       if (!outputs[k].path.empty() && same_file(out.path, outputs[k].path))
         throw HostFileError(Kind::clash, out.path.string(),
@@ -228,11 +231,13 @@ FileLock::FileLock(const fs::path& file) {
     Fd f{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
     if (f.fd < 0) {
       const int err = errno;
-      if (err == ENOENT) throw HostFileError(Kind::missing, file.string(), "no such file");
-      if (err == EACCES || err == EPERM) throw HostFileError(Kind::denied, file.string(), "permission denied");
+      if (err == ENOENT) throw HostFileError(Kind::missing, file.string(), "cannot be read: no such file");
+      if (err == EACCES || err == EPERM)
+        throw HostFileError(Kind::denied, file.string(), "cannot be read: permission denied");
       fail_errno(file, "cannot be opened", err);
     }
-    struct stat held {}, now {};
+    struct stat held {
+    }, now{};
     if (::fstat(f.fd, &held) != 0) fail_errno(file, "cannot be looked at", errno);
     if (!S_ISREG(held.st_mode))
       throw HostFileError(Kind::not_regular, file.string(),

@@ -28,6 +28,7 @@ inline constexpr size_t kLessonScriptLimit = 1u << 20;  // lesson.toml
 inline constexpr size_t kFrameIndexLimit = 4u << 20;    // a frame index beside a record file
 inline constexpr size_t kSourceLimit = 32u << 20;       // a lesson source (UTF-8, up to two records a line)
 inline constexpr size_t kRecordFileLimit = 16u << 20;   // a record file the programs open (the lesson file)
+inline constexpr size_t kExportFileLimit = 64u << 20;   // a file of a web export packed for an LMS
 
 // Why a file could not be read or written; what() is "FILE: cause".
 class HostFileError : public std::runtime_error {

@@ -103,7 +103,8 @@ TEST(HostFile, AnOutputMayNotBeAnInputByAnyName) {
   fs::create_symlink(state, dir.path() / "soft.json");
   fs::create_directories(dir.path() / "sub");
   const std::vector<vpc::NamedFile> inputs{{state, "the state file"}};
-  for (const fs::path& out : {dir.path() / "hard.json", dir.path() / "soft.json", dir.path() / "sub" / ".." / "state.json"}) {
+  for (const fs::path& out :
+       {dir.path() / "hard.json", dir.path() / "soft.json", dir.path() / "sub" / ".." / "state.json"}) {
     SCOPED_TRACE(out.string());
     try {
       vpc::refuse_clobbering({{out, "the --dump file"}}, inputs);
@@ -115,7 +116,8 @@ TEST(HostFile, AnOutputMayNotBeAnInputByAnyName) {
   }
   EXPECT_THROW(vpc::refuse_clobbering({{dir.path() / "a", "one"}, {dir.path() / "sub/../a", "two"}}, {}),
                vpc::HostFileError);
-  EXPECT_NO_THROW(vpc::refuse_clobbering({{dir.path() / "other.txt", "the --dump file"}, {"", "the --png file"}}, inputs));
+  EXPECT_NO_THROW(
+      vpc::refuse_clobbering({{dir.path() / "other.txt", "the --dump file"}, {"", "the --png file"}}, inputs));
 }
 
 TEST(HostFile, OneLockPerFileAtATime) {

@@ -555,8 +555,8 @@ void load_state(Machine& m, const fs::path& file) {
     // are an error and not ignored.
     j = parse_json_in_order(text);
   } catch (const json::parse_error& e) {
-    throw StateFileError(file.string() + ": not valid JSON at byte " + std::to_string(e.byte) + " (" +
-                         json_cause(e) + ")");
+    throw StateFileError(file.string() + ": not valid JSON at byte " + std::to_string(e.byte) + " (" + json_cause(e) +
+                         ")");
   } catch (const json::exception& e) {
     // A number too large for any number type (1e400), and the like.
     throw StateFileError(file.string() + ": not valid JSON (" + json_cause(e) + ")");

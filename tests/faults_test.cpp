@@ -1,21 +1,21 @@
 // Bad input at the program interface: each case gets a clear message naming
 // the culprit, a non-zero exit, and the state file stays byte for byte.
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <chrono>
 #include <functional>
 #include <map>
-#include <optional>
-#include <thread>
-#include <sstream>
-
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <thread>
 
 #include "common/shared_block.h"
 #include "platform/host_file.h"
@@ -50,7 +50,7 @@ struct Case {
   const char* name;
   const char* program;
   std::function<void(json&, const testkit::TempDir&)> change;  // mutates a good state
-  std::string raw;                                              // or replaces the file with these bytes
+  std::string raw;                                             // or replaces the file with these bytes
   std::string extra_args;
   int status;
   std::string message;  // expected in the report
@@ -63,8 +63,7 @@ TEST(FaultTable, EachBadInputIsNamedAndNothingIsWritten) {
       {"not an object", "persona", nullptr, "[1,2]", "", 2, "expected a JSON object"},
       {"wrong format", "persona", [](json& j, auto&) { j["format"] = "other"; }, "", "", 2, "format"},
       {"missing block", "persona", [](json& j, auto&) { j.erase("block"); }, "", "", 2, "block"},
-      {"number as text", "persona", [](json& j, auto&) { j["block"]["pause_code"] = "one"; }, "", "", 1,
-       "pause_code"},
+      {"number as text", "persona", [](json& j, auto&) { j["block"]["pause_code"] = "one"; }, "", "", 1, "pause_code"},
       {"text as number", "persona", [](json& j, auto&) { j["block"]["learner_a"] = 5; }, "", "", 1, "learner_a"},
       {"text list with a number", "persona", [](json& j, auto&) { j["block"]["subst"][3] = 7; }, "", "", 2,
        "block.subst[3]"},
@@ -72,21 +71,27 @@ TEST(FaultTable, EachBadInputIsNamedAndNothingIsWritten) {
        "Overflow: pause_code"},
       {"pause_code below 16 bits", "persona", [](json& j, auto&) { j["block"]["pause_code"] = -40000.5; }, "", "", 1,
        "Overflow: pause_code"},
-      {"character outside code page 437", "persona",
-       [](json& j, auto&) { j["block"]["learner_b"] = "\xe2\x82\xac"; }, "", "", 2, "block.learner_b"},
+      {"character outside code page 437", "persona", [](json& j, auto&) { j["block"]["learner_b"] = "\xe2\x82\xac"; },
+       "", "", 2, "block.learner_b"},
       {"unknown key name in keys", "persona", [](json& j, auto&) { j["keys"] = json::array({"{Fly}"}); }, "", "", 2,
        "keys[0]"},
       {"drive folder missing", "persona", [](json& j, auto&) { j["drives"]["D"] = "no-such-folder"; }, "", "", 2,
        "drives.D"},
       {"lesson file missing", "persona",
-       [](json& j, auto&) { j["file1"] = {{"name", "C:NONE.DAT"}, {"record_length", 40}}; }, "", "", 2,
-       "C:NONE.DAT"},
+       [](json& j, auto&) {
+         j["file1"] = {{"name", "C:NONE.DAT"}, {"record_length", 40}};
+       },
+       "", "", 2, "C:NONE.DAT"},
       {"lesson file outside the drive", "persona",
-       [](json& j, auto&) { j["file1"] = {{"name", "C:..\\state.json"}, {"record_length", 40}}; }, "", "", 2,
-       "leaves its drive"},
+       [](json& j, auto&) {
+         j["file1"] = {{"name", "C:..\\state.json"}, {"record_length", 40}};
+       },
+       "", "", 2, "leaves its drive"},
       {"unmapped drive", "persona",
-       [](json& j, auto&) { j["file1"] = {{"name", "Q:UN3A.DAT"}, {"record_length", 40}}; }, "", "", 2,
-       "not a mapped drive"},
+       [](json& j, auto&) {
+         j["file1"] = {{"name", "Q:UN3A.DAT"}, {"record_length", 40}};
+       },
+       "", "", 2, "not a mapped drive"},
       {"key script with an unknown key", "persona", nullptr, "", "--keys KEYS_BAD", 2, "unknown key name {Fly}"},
       {"key script missing", "persona", nullptr, "", "--keys /no/such/keys.txt", 2, "/no/such/keys.txt"},
       {"key script runs out", "persona", [](json& j, auto&) { j["block"]["pause_code"] = 1; }, "", "--keys KEYS_A", 3,
@@ -166,78 +171,95 @@ TEST(FaultTable, FilesAreRefusedByNameAndTheStateStays) {
              << "{\"a\":" << std::string(100000, '[') << std::string(100000, ']') << ",\"b\":0}";
          return std::string();
        },
-       2, {"state.json: lists and objects nest more than 32 deep"}},
+       2,
+       {"state.json: lists and objects nest more than 32 deep"}},
       {"a number too large for any type",
        [&](auto&, const fs::path& state) {
          replace(state, "\"beeps\": 0", "\"beeps\": 1e400");
          return std::string();
        },
-       2, {"state.json: not valid JSON", "a number is too large", "1e400"}},
+       2,
+       {"state.json: not valid JSON", "a number is too large", "1e400"}},
       {"bytes after the JSON",
        [](auto&, const fs::path& state) {
          std::ofstream(state, std::ios::binary | std::ios::app) << std::string("\0garbage", 8);
          return std::string();
        },
-       2, {"state.json: a NUL byte at byte"}},
+       2,
+       {"state.json: a NUL byte at byte"}},
       {"the state file is a folder",
        [](const testkit::TempDir& dir, auto&) {
          fs::create_directories(dir.path() / "folder");
          return "--state " + (dir.path() / "folder").string();
        },
-       2, {"folder: cannot be read: it is a folder"}},
+       2,
+       {"folder: cannot be read: it is a folder"}},
       {"the key script is a folder",
        [](const testkit::TempDir& dir, auto&) {
          fs::create_directories(dir.path() / "keys");
          return "--keys " + (dir.path() / "keys").string();
        },
-       2, {"keys: cannot be read: it is a folder"}},
-      {"the key script is a device without end", [](auto&, auto&) { return std::string("--keys /dev/zero"); }, 2,
+       2,
+       {"keys: cannot be read: it is a folder"}},
+      {"the key script is a device without end",
+       [](auto&, auto&) { return std::string("--keys /dev/zero"); },
+       2,
        {"/dev/zero: cannot be read: it is a device"}},
       {"the key script is a FIFO nobody writes",
        [](const testkit::TempDir& dir, auto&) {
          EXPECT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
          return "--keys " + (dir.path() / "fifo").string();
        },
-       2, {"fifo: cannot be read: it is a FIFO"}},
+       2,
+       {"fifo: cannot be read: it is a FIFO"}},
       {"a NUL in the key script",
        [](const testkit::TempDir& dir, auto&) {
          return "--keys " + dir.write("nul.txt", std::string("a\0b", 3)).string();
        },
-       2, {"control character 0", "a NUL byte types no key"}},
+       2,
+       {"control character 0", "a NUL byte types no key"}},
       {"--dump names the state file",
-       [](auto&, const fs::path& state) { return "--dump " + state.string(); }, 2,
+       [](auto&, const fs::path& state) { return "--dump " + state.string(); },
+       2,
        {"state.json: the --dump file would replace the state file"}},
       {"--png names the key script",
        [](const testkit::TempDir& dir, auto&) {
          const auto keys = dir.write("keys.txt", "a");
          return "--keys " + keys.string() + " --png " + keys.string();
        },
-       2, {"keys.txt: the --png file would replace the key script"}},
+       2,
+       {"keys.txt: the --png file would replace the key script"}},
       {"--dump and --png name one file",
        [](const testkit::TempDir& dir, auto&) {
          const auto out = (dir.path() / "out").string();
          return "--dump " + out + " --png " + out;
        },
-       2, {"the --png file and the --dump file are the same file"}},
+       2,
+       {"the --png file and the --dump file are the same file"}},
       {"--dump names a folder",
        [](const testkit::TempDir& dir, auto&) {
          fs::create_directories(dir.path() / "shots");
          return "--dump " + (dir.path() / "shots").string();
        },
-       2, {"shots: is a folder; only a regular file is replaced"}},
+       2,
+       {"shots: is a folder; only a regular file is replaced"}},
       {"a read-only state file",
        [](auto&, const fs::path& state) {
          fs::permissions(state, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
          return std::string();
        },
-       2, {"state.json: is read-only; it is not replaced"}},
+       2,
+       {"state.json: is read-only; it is not replaced"}},
       {"a file name with a code page character",
        [&](auto&, const fs::path& state) {
          replace(state, "\"file1\": null", "\"file1\": {\"name\": \"C:CAF\u00c9.DAT\", \"record_length\": 40}");
          return std::string();
        },
-       2, {"File not found: C:CAF\xc3\x89.DAT"}},
-      {"another program holds the state file", [](auto&, auto&) { return std::string("HOLD-LOCK"); }, 2,
+       2,
+       {"File not found: C:CAF\xc3\x89.DAT"}},
+      {"another program holds the state file",
+       [](auto&, auto&) { return std::string("HOLD-LOCK"); },
+       2,
        {"state.json: another program is running on this state file"}},
   };
   for (const FileCase& c : cases) {
@@ -295,6 +317,14 @@ TEST(FaultTable, BuildRefusesOutputsThatWouldDestroySomething) {
          return (l / "pipe").string();
        },
        "pipe: is a FIFO; only a regular file is replaced"},
+      {"a device (a node like /dev/null's, made here; a FIFO where mknod is not allowed)",
+       [](const fs::path& l) {
+         if (::mknod((l / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+           EXPECT_EQ(::mkfifo((l / "null").c_str(), 0600), 0);
+         }
+         return (l / "null").string();
+       },
+       "null: is a "},
       {"a folder", [](const fs::path& l) { return (l / "sub").string(); }, "sub: is a folder"},
       {"the lesson source", [](const fs::path& l) { return (l / "lesson.src").string(); },
        "the built record file would replace the lesson source"},
@@ -329,6 +359,10 @@ TEST(FaultTable, BuildRefusesOutputsThatWouldDestroySomething) {
     EXPECT_TRUE(fs::is_directory(lesson / "sub"));
     if (std::string(c.name).rfind("a FIFO", 0) == 0) {
       EXPECT_TRUE(fs::is_fifo(lesson / "pipe"));
+    }
+    if (std::string(c.name).rfind("a device", 0) == 0) {
+      EXPECT_FALSE(fs::is_regular_file(lesson / "null")) << "the device was replaced by a regular file";
+      EXPECT_FALSE(fs::exists(lesson / "null.idx")) << "an index was made beside the device";
     }
   }
 }
@@ -409,6 +443,30 @@ TEST(FaultTable, ShotsRefuseTheLessonFolderAsTheirFolder) {
   EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(lesson), fs::directory_iterator())), files);
 }
 
+// The runner's --dump and --png may not replace a file of the lesson.
+TEST(FaultTable, PlayOutputsMayNotReplaceTheLessonsFiles) {
+  testkit::TempDir dir;
+  const fs::path lesson = dir.path() / "demo";
+  fs::copy(fs::path(LPC_SOURCE_DIR) / "lessons/demo", lesson, fs::copy_options::recursive);
+  const std::string play = "--lesson " + lesson.string() + " --keys " + (lesson / "demo-keys.txt").string();
+  const struct {
+    std::string options, message;
+  } cases[] = {
+      {" --dump " + (lesson / "lesson.src").string(), "lesson.src: the --dump file would replace the lesson source"},
+      {" --png " + (lesson / "un3a.dat").string(), "un3a.dat: the --png file would replace the lesson's record file"},
+      {" --dump " + (lesson / "demo-keys.txt").string(), "the --dump file would replace the key script"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::string before =
+        slurp(lesson / "lesson.src") + slurp(lesson / "un3a.dat") + slurp(lesson / "demo-keys.txt");
+    const Result r = run("lesson", play + c.options);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_TRUE(slurp(lesson / "lesson.src") + slurp(lesson / "un3a.dat") + slurp(lesson / "demo-keys.txt") == before);
+  }
+}
+
 // Learner data on the command line is held to what the lesson's sign-in
 // would take, before the lesson starts.
 TEST(FaultTable, LearnerOptionsAreCheckedLikeTheSignIn) {
@@ -417,7 +475,8 @@ TEST(FaultTable, LearnerOptionsAreCheckedLikeTheSignIn) {
   const struct {
     std::string options, message;
   } cases[] = {
-      {"--name Abcdefghijklmnopq", "learner_a \"Abcdefghijklmnopq\" has 17 characters; this lesson's sign-in takes at most 16"},
+      {"--name Abcdefghijklmnopq",
+       "learner_a \"Abcdefghijklmnopq\" has 17 characters; this lesson's sign-in takes at most 16"},
       {"--learner e=Abcdefghijklmnopq", "learner_e \"Abcdefghijklmnopq\" has 17 characters"},
       {"--sex male", "--sex: \"male\" is not M or F"},
       {"--learner sex=x", "--learner: \"x\" is not M or F"},

@@ -418,8 +418,8 @@ TEST(TerminalKill, SigkillLeavesTheTerminalAndResetBringsItBack) {
   ASSERT_EQ(tmux.start(80, 25,
                        "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " + shell_quote(pid.string()) + " " +
                            shell_quote(LPC_BIN_DIR "/wframe") + " --state " + shell_quote(state.string()) +
-                           " --terminal; stty -a > " + shell_quote(before.string()) + "; reset; tput rmcup; stty -a > " +
-                           shell_quote(after.string()) + "; sleep 120"),
+                           " --terminal; stty -a > " + shell_quote(before.string()) +
+                           "; reset; tput rmcup; stty -a > " + shell_quote(after.string()) + "; sleep 120"),
             "");
   ASSERT_TRUE(testkit::eventually([&] { return tmux.screen().find("1. OBJECTIVES") != std::string::npos; }))
       << tmux.screen();
@@ -436,7 +436,8 @@ TEST(TerminalKill, SigkillLeavesTheTerminalAndResetBringsItBack) {
   const std::string modes = testkit::read_text(after);
   for (const char* flag : {"icanon", "echo", "isig", "icrnl", "opost"})
     EXPECT_TRUE(testkit::has_word(modes, flag)) << flag << " is off after reset:\n" << modes;
-  EXPECT_TRUE(testkit::eventually([&] { return tmux.format("#{alternate_on}") == "0"; })) << "still on the alternate screen";
+  EXPECT_TRUE(testkit::eventually([&] { return tmux.format("#{alternate_on}") == "0"; }))
+      << "still on the alternate screen";
   EXPECT_EQ(tmux.format("#{cursor_flag}"), "1");
   EXPECT_EQ(testkit::read_text(state), state_before) << "the killed program's state file changed";
 }

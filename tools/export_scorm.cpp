@@ -40,13 +40,7 @@ std::string xml_escaped(const std::string& text) {
   return out;
 }
 
-std::string read_whole(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (!in && !in.eof()) throw std::runtime_error(file.string() + ": cannot be read");
-  return s.str();
-}
+std::string read_whole(const fs::path& file) { return vpc::read_whole_file(file, vpc::kExportFileLimit); }
 
 }  // namespace
 
@@ -184,9 +178,7 @@ void add_lms_bridge(const fs::path& player, const fs::path& site) {
   replace_once(html, "<script src=\"player.js\"></script>",
                "<script src=\"player.js\"></script>\n<script src=\"lms.js\"></script>");
   replace_once(html, "LessonPlayer.start(", "LessonLms.start(");
-  std::ofstream out(site / kLaunch, std::ios::binary | std::ios::trunc);
-  out << html;
-  if (!out) throw std::runtime_error((site / kLaunch).string() + ": cannot be written");
+  vpc::write_whole_file(site / kLaunch, html);
 }
 
 // A folder of our own under the system's temp folder, gone with the object.

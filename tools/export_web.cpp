@@ -97,6 +97,9 @@ void replace_all(std::string& s, const std::string& from, const std::string& to)
 }
 
 bool is_earlier_page(const fs::path& p) {
+  // Only a regular file is looked into: opening a FIFO would wait for ever.
+  std::error_code ec;
+  if (!fs::is_regular_file(p, ec)) return false;
   std::ifstream in(p, std::ios::binary);
   std::string head(4096, '\0');
   in.read(head.data(), static_cast<std::streamsize>(head.size()));

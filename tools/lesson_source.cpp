@@ -166,7 +166,8 @@ CompiledLesson compile_lesson_source(std::string_view utf8, const std::string& f
       if (word == "frame") {
         if (!valid_label(arg) || !extra.empty())
           throw LessonError(where(file_name, n, "@frame needs one label of letters, digits, - and _"));
-        if (!labels.insert(arg).second) throw LessonError(where(file_name, n, "frame \"" + arg + "\" is defined twice"));
+        if (!labels.insert(arg).second)
+          throw LessonError(where(file_name, n, "frame \"" + arg + "\" is defined twice"));
         close_frame();
         FrameEntry e;
         e.label = arg;
@@ -239,12 +240,10 @@ CompiledLesson compile_lesson_file(const fs::path& source) {
 
 namespace {
 
+fs::path folder_of(const fs::path& file) { return file.parent_path().empty() ? fs::path(".") : file.parent_path(); }
+
 // The files of the lesson folder a built file sits in, which a build must
 // never replace: its script and every file the script names.
-fs::path folder_of(const fs::path& file) {
-  return file.parent_path().empty() ? fs::path(".") : file.parent_path();
-}
-
 std::vector<vpc::NamedFile> lesson_inputs(const fs::path& folder) {
   const fs::path script = folder / kScriptFile;
   std::error_code ec;
