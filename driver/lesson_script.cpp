@@ -9,6 +9,8 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <unordered_map>
+#include <vector>
 
 #include "common/protocol.h"
 #include "driver/lesson_error.h"
@@ -29,8 +31,84 @@ std::string ScriptFrame::name(size_t index) const {
 
 namespace {
 
+// The TOML library (3.3) classifies characters by tables that, for some
+// non-ASCII characters, run into "unreachable" code wherever it looks for
+// blanks, inside texts too. So it never sees a non-ASCII character: each
+// distinct one stands in the text it parses as a private-use character of
+// plane 15 (U+F0000 + its number here), which those tables take at once, and
+// every text taken out of the parsed script is turned back.
+class NonAsciiMask {
+ public:
+  // Malformed UTF-8 is refused here, with its line, before the library sees it.
+  NonAsciiMask(std::string_view text, const std::string& file_name) {
+    long line = 1;
+    for (size_t i = 0; i < text.size();) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (c == '\n') ++line;
+      if (c < 0x80) {
+        masked_ += static_cast<char>(c);
+        ++i;
+        continue;
+      }
+      const size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+      char32_t cp = n == 4 ? c & 0x07 : n == 3 ? c & 0x0F : c & 0x1F;
+      bool ok = n != 0 && i + n <= text.size();
+      for (size_t k = 1; ok && k < n; ++k) {
+        const auto cc = static_cast<unsigned char>(text[i + k]);
+        ok = (cc & 0xC0) == 0x80;
+        cp = (cp << 6) | (cc & 0x3F);
+      }
+      const char32_t least = n == 4 ? 0x10000 : n == 3 ? 0x800 : 0x80;
+      if (!ok || cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        throw LessonError(where(file_name, line, "the script is not UTF-8 text (byte " + std::to_string(i + 1) + ")"));
+      i += n;
+      if (cp == 0xFEFF && masked_.empty()) {  // a byte order mark, which the library skips
+        vpc::cp437::append_utf8(masked_, cp);
+        continue;
+      }
+      auto [it, added] = number_.try_emplace(cp, static_cast<char32_t>(chars_.size()));
+      if (added) {
+        if (chars_.size() >= kRoom)
+          throw LessonError(where(file_name, line, "the script uses more different characters than a lesson can"));
+        chars_.push_back(cp);
+      }
+      vpc::cp437::append_utf8(masked_, kFirst + it->second);
+    }
+  }
+
+  const std::string& masked() const { return masked_; }
+
+  // A text of the parsed script (valid UTF-8, as the library gives it) with its characters turned back.
+  std::string unmask(std::string_view utf8) const {
+    std::string out;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+      const auto c = static_cast<unsigned char>(utf8[i]);
+      if (c == 0xF3 && i + 3 < utf8.size()) {  // U+C0000..U+FFFFF: the first byte of plane 15
+        const char32_t cp = (char32_t{c} & 0x07) << 18 | (char32_t{static_cast<unsigned char>(utf8[i + 1])} & 0x3F) << 12 |
+                            (char32_t{static_cast<unsigned char>(utf8[i + 2])} & 0x3F) << 6 |
+                            (char32_t{static_cast<unsigned char>(utf8[i + 3])} & 0x3F);
+        if (cp >= kFirst && cp - kFirst < chars_.size()) {
+          vpc::cp437::append_utf8(out, chars_[cp - kFirst]);
+          i += 3;
+          continue;
+        }
+      }
+      out += static_cast<char>(c);
+    }
+    return out;
+  }
+
+ private:
+  static constexpr char32_t kFirst = 0xF0000;
+  static constexpr size_t kRoom = 0xFFFE;  // plane 15's private-use characters
+  std::string masked_;
+  std::vector<char32_t> chars_;
+  std::unordered_map<char32_t, char32_t> number_;
+};
+
 struct Reader {
   const std::string& file;
+  const NonAsciiMask& mask;
 
   [[noreturn]] void error(const toml::node& n, const std::string& what) const {
     throw LessonError(where(file, static_cast<long>(n.source().begin.line), what));
@@ -39,7 +117,7 @@ struct Reader {
   std::string text(const toml::node& n, const std::string& key) const {
     std::string utf8;
     if (auto s = n.value<std::string>()) {
-      utf8 = *s;
+      utf8 = mask.unmask(*s);
     } else if (n.is_integer()) {
       utf8 = std::to_string(*n.value<int64_t>());
     } else {
@@ -163,20 +241,21 @@ void refuse_what_the_toml_reader_cannot_classify(std::string_view t, const std::
 
 LessonScript parse_lesson_script(std::string_view toml_text, const std::string& file_name) {
   refuse_what_the_toml_reader_cannot_classify(toml_text, file_name);
+  const NonAsciiMask mask(toml_text, file_name);
   toml::table root;
   try {
-    root = toml::parse(toml_text, file_name);
+    root = toml::parse(mask.masked(), file_name);
   } catch (const toml::parse_error& e) {
-    throw LessonError(where(file_name, static_cast<long>(e.source().begin.line), std::string(e.description())));
+    throw LessonError(where(file_name, static_cast<long>(e.source().begin.line), mask.unmask(e.description())));
   }
-  Reader r{file_name};
+  Reader r{file_name, mask};
   LessonScript s;
   s.file_name = file_name;
   FrameParams defaults;
   const toml::array* frames = nullptr;
   const toml::array* learner = nullptr;
   for (auto&& [k, v] : root) {
-    const std::string key(k.str());
+    const std::string key = mask.unmask(k.str());
     if (key == "title") {
       s.title = r.text(v, key);
     } else if (key == "source") {
@@ -228,7 +307,7 @@ LessonScript parse_lesson_script(std::string_view toml_text, const std::string& 
       q.line = static_cast<long>(n.source().begin.line);
       std::string field;
       for (auto&& [k, v] : *t) {
-        const std::string key(k.str());
+        const std::string key = mask.unmask(k.str());
         if (key == "field") {
           field = r.text(v, key);
           const LearnerField* f = learner_field_by_key(field);
@@ -263,7 +342,7 @@ LessonScript parse_lesson_script(std::string_view toml_text, const std::string& 
     f.params = defaults;
     f.line = static_cast<long>(n.source().begin.line);
     for (auto&& [k, v] : *t) {
-      const std::string key(k.str());
+      const std::string key = mask.unmask(k.str());
       if (key == "label") {
         f.label = r.text(v, key);
         if (!valid_label(f.label)) r.error(v, "\"" + f.label + "\" is not a frame label (letters, digits, - and _)");

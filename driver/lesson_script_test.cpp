@@ -133,6 +133,10 @@ TEST(LessonScript, ErrorsNameFileAndLine) {
       {"a combining mark alone", "\xCC\xAA", "s.toml:1: a character that is not ASCII outside"},
       {"not ASCII after a line-ending backslash", "title = \"\"\"\\\n\xC2\xA7\"\"\"\n",
        "s.toml:2: a line-ending backslash in a multi-line text is followed by a character that is not ASCII"},
+      {"a table name that breaks off in a text", "[88888[logo=\"\xCA\x96", "s.toml:1: "},
+      {"malformed UTF-8 in a text", "title = '\xCC'\n", "s.toml:1: the script is not UTF-8 text (byte 10)"},
+      {"an unknown key in quotes", "\"\xC3\xA9t\xC3\xA9\" = 1\n[[frame]]\nmodule = 'persona'\n",
+       "s.toml:1: unknown setting \"\xC3\xA9t\xC3\xA9\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,6 +158,10 @@ TEST(LessonScript, TextsAndCommentsMayHoldAnyCharacter) {
   EXPECT_EQ(s.title, "Caf\x82 \"\x82\"");
   EXPECT_EQ(s.frames.at(0).args[0], "\x82");
   EXPECT_EQ(s.frames.at(0).args[1], "\x82");
+  // Characters from the ranges the library misjudges, inside texts, come through as written.
+  const LessonScript t = parse_lesson_script(
+      "title = \"\xC2\xA7 \xC3\xA9\xE2\x94\x82\"  # \xD1\xBA \xE3\x80\x81\n[[frame]]\nmodule = 'persona'\n", "s.toml");
+  EXPECT_EQ(t.title, "\x15 \x82\xB3");
 }
 
 TEST(LessonScript, UnknownLabelIsNamedWithItsLine) {
