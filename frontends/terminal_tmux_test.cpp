@@ -134,7 +134,15 @@ class Tmux : public ::testing::Test {
     tmux("kill-server");
     // tmux leaves its socket file behind.
     if (!socket_file.empty() && socket_file.find("lpc-test-") != std::string::npos) fs::remove(socket_file);
-    fs::remove_all(dir_);
+    // The pane's processes get their hangup with kill-server and may still be
+    // writing their last line into the folder for a moment.
+    std::error_code ec;
+    for (int tries = 0; tries < 40; ++tries) {
+      fs::remove_all(dir_, ec);
+      if (!ec) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_FALSE(ec) << dir_ << ": " << ec.message();
   }
 
   std::string tmux(const std::string& args) { return run("tmux -L '" + socket_ + "' " + args + " 2>&1"); }
