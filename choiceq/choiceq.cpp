@@ -181,7 +181,7 @@ constexpr LoadedFile kFiles[] = {kClearWindowRoutine};
 
 }  // namespace
 
-const ModuleSpec choiceq_spec = {
+const ModuleProfile choiceq_profile = {
     .name = "choiceq", .run = run_choiceq, .reads_lesson_file = true, .draws = true,
     .files = kFiles, .screen = keeps_screen, .check = check_choiceq};
 

@@ -2,14 +2,14 @@
 // answer (wide layout on 80 columns, narrow layout in columns 1 to 40).
 #pragma once
 
-#include "common/module_spec.h"
+#include "common/module_profile.h"
 #include "platform/machine.h"
 
 namespace lesson {
 
 void run_choiceq(vpc::Machine& machine);
 
-extern const ModuleSpec choiceq_spec;
+extern const ModuleProfile choiceq_profile;
 // The content of a choiceq frame against its screen, for `lesson check`.
 void check_choiceq(FrameCheck& check);
 

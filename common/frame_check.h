@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/frame_text.h"
-#include "common/module_spec.h"
+#include "common/module_profile.h"
 #include "platform/block.h"
 #include "platform/screen.h"
 

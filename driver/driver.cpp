@@ -271,7 +271,7 @@ class Driver {
 // A frame whose module sets up no screen of its own for its layout shows
 // what the frame before it left.
 bool draws_over_previous(const ScriptFrame& f) {
-  const ModuleSpec& m = *find_module(f.module);
+  const ModuleProfile& m = *find_module(f.module);
   return m.draws && !m.screen(f.layout);
 }
 

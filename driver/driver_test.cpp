@@ -44,8 +44,8 @@ struct Fixture {
     auto plan = std::make_shared<const LessonPlan>(load_lesson(dir.path()));
     vpc::ProgramTable t;
     t.add(kDriverProgram, make_driver(plan, std::move(options)));
-    for (const ModuleSpec* spec : module_specs()) {
-      const std::string name = spec->name;
+    for (const ModuleProfile* profile : module_profiles()) {
+      const std::string name = profile->name;
       t.add(name, [this, name](vpc::Machine& machine) {
         started.push_back({name, machine.block});
         SharedBlock b(machine.block);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/module_files.h"
-#include "common/module_spec.h"
+#include "common/module_profile.h"
 #include "driver/frame_index.h"
 #include "driver/lesson_script.h"
 #include "platform/block.h"

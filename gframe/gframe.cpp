@@ -127,7 +127,7 @@ std::optional<ScreenKind> screen_after(const std::string& layout) {
 
 }  // namespace
 
-const ModuleSpec gframe_spec = {
+const ModuleProfile gframe_profile = {
     .name = "gframe", .run = run_gframe, .reads_lesson_file = true, .draws = true,
     .files = kFiles, .screen = screen_after, .check = check_gframe};
 

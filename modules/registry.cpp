@@ -1,5 +1,5 @@
 // The registry of the lesson programs, over the two lists that the build
-// generates from modules/modules.txt (their headers, their specs).
+// generates from modules/modules.txt (their headers, their profiles).
 #include "modules/registry.h"
 
 #include "modules/module_headers.inc"
@@ -7,29 +7,29 @@
 namespace lesson {
 namespace {
 
-const ModuleSpec* const kSpecs[] = {
-#include "modules/module_specs.inc"
+const ModuleProfile* const kSpecs[] = {
+#include "modules/module_profiles.inc"
 };
 
 }  // namespace
 
-std::span<const ModuleSpec* const> module_specs() { return kSpecs; }
+std::span<const ModuleProfile* const> module_profiles() { return kSpecs; }
 
-const ModuleSpec* find_module(std::string_view name) {
-  for (const ModuleSpec* s : kSpecs)
+const ModuleProfile* find_module(std::string_view name) {
+  for (const ModuleProfile* s : kSpecs)
     if (name == s->name) return s;
   return nullptr;
 }
 
 std::string module_list() {
   std::string s;
-  for (const ModuleSpec* m : kSpecs) (s += s.empty() ? "" : ", ") += m->name;
+  for (const ModuleProfile* m : kSpecs) (s += s.empty() ? "" : ", ") += m->name;
   return s;
 }
 
 vpc::ProgramTable module_programs() {
   vpc::ProgramTable t;
-  for (const ModuleSpec* m : kSpecs) t.add(m->name, m->run);
+  for (const ModuleProfile* m : kSpecs) t.add(m->name, m->run);
   return t;
 }
 

@@ -1,4 +1,4 @@
-// The registry of the lesson programs: every module's spec, in the order of
+// The registry of the lesson programs: every module's profile, in the order of
 // modules/modules.txt, from which the build generates it.
 #pragma once
 
@@ -6,14 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "common/module_spec.h"
+#include "common/module_profile.h"
 #include "platform/host.h"
 
 namespace lesson {
 
-std::span<const ModuleSpec* const> module_specs();
-// The spec of a program by name; nullptr for none.
-const ModuleSpec* find_module(std::string_view name);
+std::span<const ModuleProfile* const> module_profiles();
+// The profile of a program by name; nullptr for none.
+const ModuleProfile* find_module(std::string_view name);
 // "sheetedit, tabledemo, ...": the names, for messages.
 std::string module_list();
 // The program table of every module.

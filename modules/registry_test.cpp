@@ -1,4 +1,4 @@
-// The registry against its list and the specs against what the programs do:
+// The registry against its list and the profiles against what the programs do:
 // the order and names of modules/modules.txt, the files each loads, and the
 // screen each leaves for a layout (which `lesson check`, the closing frame
 // rule and resuming read).
@@ -29,11 +29,11 @@ TEST(Registry, HoldsTheProgramsOfTheListInItsOrder) {
     listed.push_back(program);
   }
   std::vector<std::string> registered;
-  for (const ModuleSpec* m : module_specs()) registered.push_back(m->name);
+  for (const ModuleProfile* m : module_profiles()) registered.push_back(m->name);
   EXPECT_EQ(registered, listed);
   for (const std::string& name : listed) {
     SCOPED_TRACE(name);
-    const ModuleSpec* m = find_module(name);
+    const ModuleProfile* m = find_module(name);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->name, name);
     EXPECT_NE(m->run, nullptr);
@@ -57,10 +57,10 @@ TEST(Registry, WhatEachModuleLoadsAndReads) {
       {"yesnoq", true, true, {}},                           {"persona", false, false, {}},
       {"persona2", false, false, {}},
   };
-  ASSERT_EQ(module_specs().size(), std::size(rows));
+  ASSERT_EQ(module_profiles().size(), std::size(rows));
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    const ModuleSpec& m = *find_module(r.name);
+    const ModuleProfile& m = *find_module(r.name);
     EXPECT_EQ(m.reads_lesson_file, r.reads_lesson_file);
     EXPECT_EQ(m.draws, r.draws);
     std::vector<std::string> files;

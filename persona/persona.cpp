@@ -26,10 +26,10 @@ void copy_slots(vpc::Machine& machine, bool all_six) {
 void run_persona(vpc::Machine& machine) { copy_slots(machine, true); }
 void run_persona2(vpc::Machine& machine) { copy_slots(machine, false); }
 
-const ModuleSpec persona_spec = {
+const ModuleProfile persona_profile = {
     .name = "persona", .run = run_persona, .reads_lesson_file = false, .draws = false,
     .files = {}, .screen = keeps_screen, .check = check_persona};
-const ModuleSpec persona2_spec = {
+const ModuleProfile persona2_profile = {
     .name = "persona2", .run = run_persona2, .reads_lesson_file = false, .draws = false,
     .files = {}, .screen = keeps_screen, .check = check_persona2};
 

@@ -27,7 +27,7 @@ constexpr LoadedFile kFiles[] = {kClearWindowRoutine, {kHelpFile, LoadedFile::Ki
 
 }  // namespace
 
-const ModuleSpec sheetedit_spec = {
+const ModuleProfile sheetedit_profile = {
     .name = "sheetedit", .run = run_sheetedit, .reads_lesson_file = true, .draws = true,
     .files = kFiles, .screen = text_screen, .check = check_sheetedit};
 

@@ -2,14 +2,14 @@
 // with a line editor, a help page on writing behind F2).
 #pragma once
 
-#include "common/module_spec.h"
+#include "common/module_profile.h"
 #include "platform/machine.h"
 
 namespace lesson {
 
 void run_sheetedit(vpc::Machine& machine);
 
-extern const ModuleSpec sheetedit_spec;
+extern const ModuleProfile sheetedit_profile;
 // The content of a sheetedit frame against its screen, for `lesson check`.
 void check_sheetedit(FrameCheck& check);
 

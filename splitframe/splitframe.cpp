@@ -134,7 +134,7 @@ void run_splitframe(vpc::Machine& machine) {
   frame.run();
 }
 
-const ModuleSpec splitframe_spec = {
+const ModuleProfile splitframe_profile = {
     .name = "splitframe", .run = run_splitframe, .reads_lesson_file = true, .draws = true,
     .files = {}, .screen = text_screen, .check = check_splitframe};
 

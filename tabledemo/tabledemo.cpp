@@ -210,7 +210,7 @@ std::optional<ScreenKind> screen_after(const std::string& layout) {
 
 }  // namespace
 
-const ModuleSpec tabledemo_spec = {
+const ModuleProfile tabledemo_profile = {
     .name = "tabledemo", .run = run_tabledemo, .reads_lesson_file = true, .draws = true,
     .files = kFiles, .screen = screen_after, .check = check_tabledemo};
 

@@ -2,14 +2,14 @@
 // joined by arrows, with the frame's text below it.
 #pragma once
 
-#include "common/module_spec.h"
+#include "common/module_profile.h"
 #include "platform/machine.h"
 
 namespace lesson {
 
 void run_tabledemo(vpc::Machine& machine);
 
-extern const ModuleSpec tabledemo_spec;
+extern const ModuleProfile tabledemo_profile;
 // The content of a tabledemo frame against its screen, for `lesson check`.
 void check_tabledemo(FrameCheck& check);
 

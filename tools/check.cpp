@@ -117,7 +117,7 @@ struct Checker {
   void load_images() {
     // Every file that a module loads, once, with the modules that load it.
     std::vector<std::pair<const LoadedFile*, std::vector<std::string>>> loaded;
-    for (const ModuleSpec* m : module_specs())
+    for (const ModuleProfile* m : module_profiles())
       for (const LoadedFile& f : m->files) {
         auto it = std::find_if(loaded.begin(), loaded.end(),
                                [&](const auto& l) { return std::string_view(l.first->name) == f.name; });
@@ -270,8 +270,8 @@ struct Checker {
     for (size_t i = 0; i < script.frames.size(); ++i) {
       frame = &script.frames[i];
       frame_index = i;
-      const ModuleSpec& spec = *find_module(frame->module);
-      const std::optional<ScreenKind> own = spec.screen(frame->layout);
+      const ModuleProfile& profile = *find_module(frame->module);
+      const std::optional<ScreenKind> own = profile.screen(frame->layout);
       if (i == script.closing && !own)
         add(0,
             "the closing frame draws over the screen the frame before left, but a learner who quits reaches it from "
@@ -280,12 +280,12 @@ struct Checker {
       check.screen_before = i < screens.size() && screens[i] ? &*screens[i] : nullptr;
       check.before_frame = drew;
       try {
-        if (spec.check) spec.check(check);
+        if (profile.check) profile.check(check);
       } catch (const FrameFails& e) {
         add(e.record, "the frame fails here: " + e.message);
       }
       screen = own.value_or(screen);
-      if (spec.reads_lesson_file) drew = frame->name(i);
+      if (profile.reads_lesson_file) drew = frame->name(i);
     }
     frame = nullptr;
     unused_learner_fields();

@@ -96,7 +96,7 @@ constexpr LoadedFile kFiles[] = {kClearWindowRoutine};
 
 }  // namespace
 
-const ModuleSpec wframe_spec = {
+const ModuleProfile wframe_profile = {
     .name = "wframe", .run = run_wframe, .reads_lesson_file = true, .draws = true,
     .files = kFiles, .screen = text_screen, .check = check_wframe};
 

@@ -103,7 +103,7 @@ class YesNoQuestion {
 
 void run_yesnoq(vpc::Machine& machine) { YesNoQuestion(machine).run(); }
 
-const ModuleSpec yesnoq_spec = {
+const ModuleProfile yesnoq_profile = {
     .name = "yesnoq", .run = run_yesnoq, .reads_lesson_file = true, .draws = true,
     .files = {}, .screen = graphics_screen, .check = check_yesnoq};
 

@@ -336,15 +336,15 @@
     }
 
     async loadFiles() {
-      const spec = this.options.lesson || {};
+      const source = this.options.lesson || {};
       const files = {};
-      const embedded = spec.embedded || (global.LessonPcEmbedded && global.LessonPcEmbedded.files);
+      const embedded = source.embedded || (global.LessonPcEmbedded && global.LessonPcEmbedded.files);
       if (embedded) {
         for (const [name, b64] of Object.entries(embedded)) files[name] = base64ToBytes(b64);
         return files;
       }
-      const base = spec.base === undefined ? 'lesson/' : spec.base;
-      let names = spec.files;
+      const base = source.base === undefined ? 'lesson/' : source.base;
+      let names = source.files;
       if (!names) {
         const r = await fetch(base + 'files.json');
         if (!r.ok) throw new Error(base + 'files.json: ' + r.status + ' ' + r.statusText);

@@ -1,7 +1,7 @@
 // What a lesson program says about itself: its name and run function, whether
 // it reads the lesson file, the files it loads, the screen it leaves and the
 // check of a frame's content against its screen. Each module folder defines
-// the spec of its programs; the registry (modules/registry.h) lists them all,
+// the profile of its programs; the registry (modules/registry.h) lists them all,
 // and the driver, the script reader, `lesson check`, the program executables
 // and the build take the modules from there.
 #pragma once
@@ -42,7 +42,7 @@ struct LoadedFile {
 inline constexpr LoadedFile kClearWindowRoutine = {kRoutineFile, LoadedFile::Kind::routine, kRoutineBufferSize,
                                                    "the clear-window routine"};
 
-struct ModuleSpec {
+struct ModuleProfile {
   const char* name;
   void (*run)(vpc::Machine&);
   bool reads_lesson_file;  // and so a frame of it needs a label of the lesson source
