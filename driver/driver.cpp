@@ -80,7 +80,8 @@ class Driver {
 
  private:
   void boundary(const vpc::Machine& m, size_t next) const {
-    if (options_.on_frame_boundary) options_.on_frame_boundary(Progress{lesson_identity(*plan_), static_cast<long>(next), m.block});
+    if (options_.on_frame_boundary)
+      options_.on_frame_boundary(Progress{lesson_identity(*plan_), static_cast<long>(next), m.block});
   }
 
   // With a resume, the learner fields come from its block and nobody is
@@ -173,8 +174,8 @@ class Driver {
   // Before the sign-in (a name given beforehand) *notice receives the notice
   // for the questions to show, and the sign-in screen is drawn (*drawn) only
   // when there is something to say.
-  bool offer_saved_place(vpc::Machine& m, const std::string& name, std::optional<Progress>& resume,
-                         std::string* notice, bool* drawn) const {
+  bool offer_saved_place(vpc::Machine& m, const std::string& name, std::optional<Progress>& resume, std::string* notice,
+                         bool* drawn) const {
     SavedPlace saved = options_.saved_place(name);
     auto& s = m.screen;
     auto say = [&](int row, int fg, const std::string& text) {

@@ -432,7 +432,8 @@ module = "wframe"
   // Esc on the first question beeps; Up from the product brings the name
   // back to change; Esc from the choice brings the product back; the choice
   // takes its letter and then Enter, as the help line says.
-  Fixture f(script, "{Esc}Sam{Enter}Bo{Up}{Backspace}{Backspace}{Backspace}Tim{Enter}Box{Enter}{Esc}es{Enter}mf{Enter}");
+  Fixture f(script,
+            "{Esc}Sam{Enter}Bo{Up}{Backspace}{Backspace}{Backspace}Tim{Enter}Box{Enter}{Esc}es{Enter}mf{Enter}");
   bool hint_seen = false;
   f.front.on_wait = [&](const vpc::Screen& s) {
     hint_seen = hint_seen || s.row_text(0, 11).find("M or F, then Enter") != std::string::npos;

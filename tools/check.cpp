@@ -8,17 +8,17 @@
 
 #include "common/frame_check.h"
 #include "common/protocol.h"
+#include "driver/driver.h"
 #include "driver/lesson_error.h"
 #include "driver/lesson_plan.h"
 #include "modules/registry.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/host_file.h"
+#include "play/play.h"
 #include "tools/lesson_source.h"
 #include "tools/play_limits.h"
 #include "tools/walk.h"
-#include "play/play.h"
-#include "driver/driver.h"
 
 namespace fs = std::filesystem;
 
@@ -65,7 +65,8 @@ std::vector<std::optional<vpc::Screen>> walk_screens(const fs::path& dir) {
         inner(machine);
       } catch (const vpc::SwitchRequest& s) {
         const long f = driver_frame(machine.block);
-        if (s.program != kEndProgram && f >= 0 && static_cast<size_t>(f) < screens.size() && !screens[static_cast<size_t>(f)])
+        if (s.program != kEndProgram && f >= 0 && static_cast<size_t>(f) < screens.size() &&
+            !screens[static_cast<size_t>(f)])
           screens[static_cast<size_t>(f)] = machine.screen;
         throw;
       }
@@ -239,8 +240,8 @@ struct Checker {
       Finding finding;
       finding.file = script.file_name;
       finding.line = q.line;
-      finding.message = "the sign-in asks for " + std::string(f->key) + " (\"" + q.prompt + "\"), but no frame shows it (" +
-                        slots + " where a persona frame has filled it)";
+      finding.message = "the sign-in asks for " + std::string(f->key) + " (\"" + q.prompt +
+                        "\"), but no frame shows it (" + slots + " where a persona frame has filled it)";
       finding.warning = true;
       report.findings.push_back(finding);
     }
@@ -265,7 +266,7 @@ struct Checker {
     built_files();
     load_images();
     const auto screens = built_match ? walk_screens(dir) : std::vector<std::optional<vpc::Screen>>{};
-    std::string drew;  // the last frame that drew on the screen
+    std::string drew;                        // the last frame that drew on the screen
     ScreenKind screen = ScreenKind::text80;  // the sign-in screen, or a fresh machine
     for (size_t i = 0; i < script.frames.size(); ++i) {
       frame = &script.frames[i];
