@@ -7,16 +7,11 @@
 #include "common/shared_block.h"
 #include "platform/error.h"
 #include "platform/state_file.h"
+#include "state_folder.inc"
 #include "tests/testkit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static testkit::TempDir* dir = [] {
-    auto* d = new testkit::TempDir;
-    d->write("UN3A.DAT", testkit::records({"one", "two", "three"}));
-    std::filesystem::create_directories(d->path() / "data");
-    d->write("data/FILE.DAT", testkit::records({"data"}));
-    return d;
-  }();
+  testkit::TempDir* dir = &state_folder();
   const auto in = dir->write("in.json", std::string(reinterpret_cast<const char*>(data), size));
   const auto first = dir->path() / "first.json", second = dir->path() / "second.json";
   vpc::Machine m;

@@ -11,16 +11,11 @@
 #include "common/shared_block.h"
 #include "platform/error.h"
 #include "platform/state_file.h"
+#include "state_folder.inc"
 #include "tests/testkit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static testkit::TempDir* dir = [] {
-    auto* d = new testkit::TempDir;
-    d->write("UN3A.DAT", testkit::records({"one", "two", "three"}));
-    std::filesystem::create_directories(d->path() / "data");
-    d->write("data/FILE.DAT", testkit::records({"data"}));
-    return d;
-  }();
+  testkit::TempDir* dir = &state_folder();
   const auto file = dir->write("state.json", std::string(reinterpret_cast<const char*>(data), size));
   vpc::Machine m;
   try {
